@@ -1,0 +1,10 @@
+# Native dependencies, found once as imported targets.
+if(NOT WIN32)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+  pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+  find_package(Threads REQUIRED)
+endif()
+if(BRISVANE_TESTS)
+  find_package(GTest REQUIRED)
+endif()

@@ -1,0 +1,70 @@
+#pragma once
+// Process-level services: the command line, the program's own path, environment expansion,
+// loading a library by name, and the program's embedded data resources.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "Text.h"
+
+namespace platform {
+
+// Remembers the command line for ParamStr; call once from the entry point.
+void SetCommandLine(int argc, char** argv);
+// Argument `index` of the command line (0 is the program), empty when there is none.
+String ParamStr(int index);
+int ParamCount();
+
+// The operating system's version in Windows numbering. Elsewhere there is no older system to
+// refuse, and it reads as the version the program is written against.
+struct TOSVersion {
+  unsigned Major;
+  unsigned Minor;
+};
+TOSVersion OSVersion();
+
+// Full path of the running program file.
+String ProgramFileName();
+// Folder of the running program file, without a trailing separator.
+String ProgramFolder();
+
+// ExpandEnvironmentStringsW: replaces each %NAME% of a defined variable by its value (names
+// compare without regard to case, as on Windows); references to undefined variables and lone
+// percent signs stay as written. Returns the size the result needs, terminator included, and
+// writes it to `dest` only when `size` is large enough; 0 on failure.
+// Elsewhere than Windows, %LOCALAPPDATA% stands for the per-user data folder when the variable
+// is unset, and every backslash of the result becomes the platform's separator.
+std::uint32_t ExpandEnvironmentStrings(const Char* source, Char* dest, std::uint32_t size);
+
+// A shared library loaded from the program's own folder.
+class TLibrary {
+ public:
+  // Null when the library cannot be loaded.
+  static std::unique_ptr<TLibrary> Load(const String& fileName);
+  ~TLibrary();
+  TLibrary(const TLibrary&) = delete;
+  TLibrary& operator=(const TLibrary&) = delete;
+  // Address of an export, or null.
+  void* Symbol(const char* name) const;
+
+ private:
+  explicit TLibrary(void* handle) : FHandle(handle) {}
+  void* FHandle;
+};
+
+// Bytes of an RT_RCDATA resource of the program's own module, looked up by name.
+std::optional<std::string_view> FindDataResource(const String& name);
+
+// Where the module has no resource section, a table generated at build time stands in for it
+// and registers itself through this call before main runs.
+struct TDataResource {
+  const char* Name;
+  const unsigned char* Data;
+  std::size_t Size;
+};
+void RegisterDataResources(const TDataResource* table, std::size_t count);
+
+}  // namespace platform

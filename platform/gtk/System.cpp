@@ -1,0 +1,147 @@
+#include "../System.h"
+
+#include <dlfcn.h>
+#include <glib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+std::vector<std::string>& Arguments() {
+  static std::vector<std::string> args;
+  return args;
+}
+
+std::map<std::string, std::string_view>& Resources() {
+  static std::map<std::string, std::string_view> table;
+  return table;
+}
+
+Char AsciiUpper(Char c) { return (c >= 'a' && c <= 'z') ? static_cast<Char>(c - 'a' + 'A') : c; }
+
+// The value of a variable, looked up as Windows does: exact name first, then without regard
+// to case.
+std::optional<String> Variable(const String& name) {
+  const std::string utf8 = ToUtf8(name);
+  if (const char* value = std::getenv(utf8.c_str())) return FromUtf8(value);
+  String upper = name;
+  std::transform(upper.begin(), upper.end(), upper.begin(), AsciiUpper);
+  for (char** env = environ; env && *env; ++env) {
+    const char* eq = std::strchr(*env, '=');
+    if (!eq) continue;
+    String key = FromUtf8(std::string_view(*env, static_cast<size_t>(eq - *env)));
+    std::transform(key.begin(), key.end(), key.begin(), AsciiUpper);
+    if (key == upper) return FromUtf8(eq + 1);
+  }
+  if (upper == FromAscii("LOCALAPPDATA")) return FromUtf8(g_get_user_data_dir());
+  return std::nullopt;
+}
+
+}  // namespace
+
+void SetCommandLine(int argc, char** argv) {
+  Arguments().assign(argv, argv + argc);
+}
+
+String ParamStr(int index) {
+  const auto& args = Arguments();
+  if (index < 0 || static_cast<size_t>(index) >= args.size()) return {};
+  return FromUtf8(args[static_cast<size_t>(index)]);
+}
+
+int ParamCount() {
+  return Arguments().empty() ? 0 : static_cast<int>(Arguments().size()) - 1;
+}
+
+TOSVersion OSVersion() { return TOSVersion{10, 0}; }
+
+String ProgramFileName() {
+  std::string path(4096, '\0');
+  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+  if (n <= 0) return ParamStr(0);
+  path.resize(static_cast<size_t>(n));
+  return FromUtf8(path);
+}
+
+String ProgramFolder() {
+  String path = ProgramFileName();
+  const auto slash = path.find_last_of(u'/');
+  return slash == String::npos ? String(u".") : path.substr(0, slash);
+}
+
+std::uint32_t ExpandEnvironmentStrings(const Char* source, Char* dest, std::uint32_t size) {
+  if (!source) return 0;
+  const String input(source);
+  String out;
+  size_t i = 0;
+  while (i < input.size()) {
+    if (input[i] != u'%') {
+      out.push_back(input[i++]);
+      continue;
+    }
+    const size_t close = input.find(u'%', i + 1);
+    if (close == String::npos) {
+      out.append(input, i, String::npos);
+      break;
+    }
+    const String name = input.substr(i + 1, close - i - 1);
+    const auto value = name.empty() ? std::nullopt : Variable(name);
+    if (value) {
+      out += *value;
+    } else {
+      out.append(input, i, close - i + 1);  // an unknown reference stays as written
+    }
+    i = close + 1;
+  }
+  std::replace(out.begin(), out.end(), u'\\', u'/');
+  const auto needed = static_cast<std::uint32_t>(out.size() + 1);
+  if (dest && size >= needed) {
+    std::copy(out.begin(), out.end(), dest);
+    dest[out.size()] = 0;
+  }
+  return needed;
+}
+
+std::unique_ptr<TLibrary> TLibrary::Load(const String& fileName) {
+  const std::string path = ToUtf8(ProgramFolder() + u'/' + fileName);
+  // Never unmapped: the web engine keeps threads and GLib types alive until the process ends.
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (!handle) return nullptr;
+  return std::unique_ptr<TLibrary>(new TLibrary(handle));
+}
+
+TLibrary::~TLibrary() {
+  if (FHandle) dlclose(FHandle);
+}
+
+void* TLibrary::Symbol(const char* name) const {
+  return dlsym(FHandle, name);
+}
+
+void RegisterDataResources(const TDataResource* table, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    Resources()[table[i].Name] =
+        std::string_view(reinterpret_cast<const char*>(table[i].Data), table[i].Size);
+  }
+}
+
+std::optional<std::string_view> FindDataResource(const String& name) {
+  // Resource names compare without regard to case, as Windows does.
+  std::string key = ToUtf8(name);
+  std::transform(key.begin(), key.end(), key.begin(),
+                 [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; });
+  const auto& table = Resources();
+  const auto it = table.find(key);
+  if (it == table.end()) return std::nullopt;
+  return it->second;
+}
+
+}  // namespace platform

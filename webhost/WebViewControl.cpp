@@ -1,0 +1,775 @@
+#include "WebViewControl.h"
+
+#include <cmath>
+#include <exception>
+#include <vector>
+
+#include "Loader.h"
+#include "platform/System.h"
+
+namespace webhost {
+
+namespace {
+
+constexpr HRESULT kOk = S_OK;
+
+WString Text(const char* ascii) {
+  const platform::String text = platform::FromAscii(ascii);
+  return WString(text.begin(), text.end());
+}
+
+std::string Utf8(const WString& text) {
+  return platform::ToUtf8(platform::StringView(text.data(), text.size()));
+}
+
+bool IsBlank(const WString& text) {
+  for (WCHAR c : text) {
+    if (c > 0x20) return false;
+  }
+  return true;
+}
+
+bool EqualsIgnoringAsciiCase(const WString& text, const char* ascii) {
+  size_t i = 0;
+  for (; ascii[i]; ++i) {
+    if (i >= text.size()) return false;
+    WCHAR c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<WCHAR>(c - 'A' + 'a');
+    if (c != static_cast<WCHAR>(ascii[i])) return false;
+  }
+  return i == text.size();
+}
+
+// Runs a program handler from inside a runtime callback: nothing may escape into the runtime,
+// so an exception is reported the way the loop reports one, and the callback still answers S_OK.
+template <class F>
+void Guarded(F&& f) {
+  try {
+    f();
+  } catch (const std::exception& error) {
+    platform::ShowException(error);
+  } catch (...) {
+    platform::ShowException(std::runtime_error("Unknown error"));
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// EWebViewError and the options object
+
+EWebViewError::EWebViewError(const WString& message, HRESULT errorCode)
+    : std::runtime_error(Utf8(message)), FMessage(message), FErrorCode(errorCode) {}
+
+EWebViewError EWebViewError::CreateRes(TMessageId message, HRESULT errorCode) {
+  switch (message) {
+    case TMessageId::CreateFailed:
+      return EWebViewError(Text("Failed to create the web view control"), errorCode);
+    case TMessageId::NotInitialized:
+      break;
+  }
+  return EWebViewError(Text("The underlying WebView2 control is not initialized"), errorCode);
+}
+
+HRESULT TCoreWebView2EnvironmentOptions::get_AdditionalBrowserArguments(LPWSTR* value) {
+  return CoTaskMemCopy(FAdditionalBrowserArguments, value);
+}
+
+HRESULT TCoreWebView2EnvironmentOptions::put_AdditionalBrowserArguments(LPCWSTR value) {
+  try {
+    FAdditionalBrowserArguments = value ? WString(value) : WString();
+    return S_OK;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
+HRESULT TCoreWebView2EnvironmentOptions::get_Language(LPWSTR* value) { return CoTaskMemCopy(FLanguage, value); }
+
+HRESULT TCoreWebView2EnvironmentOptions::put_Language(LPCWSTR value) {
+  try {
+    FLanguage = value ? WString(value) : WString();
+    return S_OK;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
+HRESULT TCoreWebView2EnvironmentOptions::get_TargetCompatibleBrowserVersion(LPWSTR* value) {
+  return CoTaskMemCopy(FTargetCompatibleBrowserVersion, value);
+}
+
+HRESULT TCoreWebView2EnvironmentOptions::put_TargetCompatibleBrowserVersion(LPCWSTR value) {
+  try {
+    FTargetCompatibleBrowserVersion = value ? WString(value) : WString();
+    return S_OK;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
+HRESULT TCoreWebView2EnvironmentOptions::get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) {
+  if (!allow) return E_POINTER;
+  *allow = FAllowSingleSignOnUsingOSPrimaryAccount != 0 ? 1 : 0;
+  return S_OK;
+}
+
+HRESULT TCoreWebView2EnvironmentOptions::put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL allow) {
+  FAllowSingleSignOnUsingOSPrimaryAccount = allow;
+  return S_OK;
+}
+
+WString ExpandEnvironmentPath(const WString& path) {
+  const auto* source = reinterpret_cast<const platform::Char*>(path.c_str());
+  const std::uint32_t needed = platform::ExpandEnvironmentStrings(source, nullptr, 0);
+  if (needed <= 1) return {};
+  WString expanded(needed - 1, 0);
+  std::vector<platform::Char> buffer(needed);
+  if (platform::ExpandEnvironmentStrings(source, buffer.data(), needed) != needed) return {};
+  expanded.assign(buffer.begin(), buffer.begin() + (needed - 1));
+  return expanded;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Completion handlers: each forwards one runtime completion to a member of the control, if the
+// control still exists.
+
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+#endif
+
+using TControlRef = std::weak_ptr<TCustomWebViewControl*>;
+
+class TEnvironmentCompletedHandler final
+    : public ComObject<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> {
+ public:
+  explicit TEnvironmentCompletedHandler(TControlRef control) : FControl(std::move(control)) {}
+  HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, ICoreWebView2Environment* result) override {
+    if (auto control = FControl.lock()) {
+      Guarded([&] { (*control)->CreateCoreWebView2EnvironmentCompleted(errorCode, result); });
+    }
+    return S_OK;
+  }
+
+ private:
+  TControlRef FControl;
+};
+
+class TControllerCompletedHandler final
+    : public ComObject<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> {
+ public:
+  explicit TControllerCompletedHandler(TControlRef control) : FControl(std::move(control)) {}
+  HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, ICoreWebView2Controller* result) override {
+    if (auto control = FControl.lock()) {
+      Guarded([&] { (*control)->CreateCoreWebView2ControllerCompleted(errorCode, result); });
+    }
+    return S_OK;
+  }
+
+ private:
+  TControlRef FControl;
+};
+
+class TExecuteScriptCompletedHandler final : public ComObject<ICoreWebView2ExecuteScriptCompletedHandler> {
+ public:
+  explicit TExecuteScriptCompletedHandler(TControlRef control) : FControl(std::move(control)) {}
+  HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, LPCWSTR result) override {
+    if (auto control = FControl.lock()) {
+      TCustomWebViewControl* self = *control;
+      if (self->FOnExecuteScript) {
+        const WString json = result ? WString(result) : WString();
+        Guarded([&] { self->FOnExecuteScript(self, errorCode, json); });
+      }
+    }
+    return S_OK;
+  }
+
+ private:
+  TControlRef FControl;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Event forwarding: one object per controller creation serves every runtime event the control
+// registers. The runtime's handler interfaces do not say which event called them (got and lost
+// focus share one), so each registration gets a small sink that names its row.
+
+class TWebViewEventForwarder final : public ComObject<IUnknown> {
+ public:
+  explicit TWebViewEventForwarder(TControlRef control) : FControl(std::move(control)) {}
+
+  TCustomWebViewControl* Control() const {
+    auto control = FControl.lock();
+    return control ? *control : nullptr;
+  }
+
+  void NavigationStarting(ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+    Wrap<TNavigationStartingEventArgs>(&TCustomWebViewControl::FOnNavigationStarting, args);
+  }
+  void NavigationCompleted(ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+    Completed(&TCustomWebViewControl::FOnNavigationCompleted, args);
+  }
+  void SourceChanged(ICoreWebView2*, ICoreWebView2SourceChangedEventArgs* args) {
+    auto* c = Control();
+    if (!c || !c->FOnSourceChanged) return;
+    BOOL isNew = 0;
+    if (args && FAILED(args->get_IsNewDocument(&isNew))) isNew = 0;
+    c->FOnSourceChanged(c, isNew != 0);
+  }
+  void HistoryChanged(ICoreWebView2*, IUnknown*) {
+    auto* c = Control();
+    if (c && c->FOnHistoryChanged) c->FOnHistoryChanged(c);
+  }
+  void ContentLoading(ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs* args) {
+    auto* c = Control();
+    if (!c || !c->FOnContentLoading) return;
+    BOOL isErrorPage = 0;
+    UINT64 id = 0;
+    if (args && FAILED(args->get_IsErrorPage(&isErrorPage))) isErrorPage = 0;
+    if (args && FAILED(args->get_NavigationId(&id))) id = 0;
+    c->FOnContentLoading(c, isErrorPage != 0, id);
+  }
+  void DocumentTitleChanged(ICoreWebView2*, IUnknown*) {
+    auto* c = Control();
+    if (c && c->FOnDocumentTitleChanged) c->FOnDocumentTitleChanged(c, c->DocumentTitle());
+  }
+  void NewWindowRequested(ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+    Wrap<TNewWindowRequestedEventArgs>(&TCustomWebViewControl::FOnNewWindowRequested, args);
+  }
+  void FrameNavigationStarting(ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+    Wrap<TNavigationStartingEventArgs>(&TCustomWebViewControl::FOnFrameNavigationStarting, args);
+  }
+  void FrameNavigationCompleted(ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+    Completed(&TCustomWebViewControl::FOnFrameNavigationCompleted, args);
+  }
+  void WebResourceRequested(ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+    Wrap<TWebResourceRequestedEventArgs>(&TCustomWebViewControl::FOnWebResourceRequested, args);
+  }
+  void ScriptDialogOpening(ICoreWebView2*, ICoreWebView2ScriptDialogOpeningEventArgs* args) {
+    Wrap<TScriptDialogOpeningEventArgs>(&TCustomWebViewControl::FOnScriptDialogOpening, args);
+  }
+  void PermissionRequested(ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
+    Wrap<TPermissionRequestedEventArgs>(&TCustomWebViewControl::FOnPermissionRequested, args);
+  }
+  void ProcessFailed(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+    auto* c = Control();
+    if (!c || !c->FOnProcessFailed) return;
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+    if (args && FAILED(args->get_ProcessFailedKind(&kind))) kind = {};
+    c->FOnProcessFailed(c, kind);
+  }
+  void WebMessageReceived(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+    Wrap<TWebMessageReceivedEventArgs>(&TCustomWebViewControl::FOnWebMessageReceived, args);
+  }
+  void ContainsFullScreenElementChanged(ICoreWebView2* sender, IUnknown*) {
+    auto* c = Control();
+    if (!c || !c->FOnContainsFullScreenElementChanged || !sender) return;
+    BOOL contains = 0;
+    if (FAILED(sender->get_ContainsFullScreenElement(&contains))) return;
+    c->FOnContainsFullScreenElementChanged(c, contains != 0);
+  }
+  void WindowCloseRequested(ICoreWebView2*, IUnknown*) {
+    auto* c = Control();
+    if (c && c->FOnWindowCloseRequested) c->FOnWindowCloseRequested(c);
+  }
+  void DownloadStarting(ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
+    Wrap<TDownloadStartingEventArgs>(&TCustomWebViewControl::FOnDownloadStarting, args);
+  }
+  void ZoomFactorChanged(ICoreWebView2Controller*, IUnknown*) {
+    auto* c = Control();
+    if (c && c->FOnZoomFactorChanged) c->FOnZoomFactorChanged(c, c->ZoomFactor());
+  }
+  void MoveFocusRequested(ICoreWebView2Controller*, ICoreWebView2MoveFocusRequestedEventArgs* args) {
+    auto* c = Control();
+    if (c && args) c->MoveFocusRequested(args);
+  }
+  void AcceleratorKeyPressed(ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+    auto* c = Control();
+    if (c && args) c->AcceleratorKeyPressed(args);
+  }
+  void GotFocus(ICoreWebView2Controller*, IUnknown*) {
+    if (auto* c = Control()) c->WebViewGotFocus();
+  }
+  void LostFocus(ICoreWebView2Controller*, IUnknown*) {
+    if (auto* c = Control()) c->WebViewLostFocus();
+  }
+
+ private:
+  // Rows whose handler takes an args wrapper: the wrapper lives exactly as long as the call.
+  template <class TWrapper, class THandler, class TArgs>
+  void Wrap(THandler TCustomWebViewControl::*field, TArgs* args) {
+    auto* c = Control();
+    if (!c || !(c->*field)) return;
+    ComPtr<TWrapper> wrapper;
+    wrapper.attach(new TWrapper(args));
+    (c->*field)(c, wrapper.get());
+  }
+
+  void Completed(TNavigationCompletedEvent TCustomWebViewControl::*field,
+                 ICoreWebView2NavigationCompletedEventArgs* args) {
+    auto* c = Control();
+    if (!c || !(c->*field)) return;
+    BOOL isSuccess = 0;
+    COREWEBVIEW2_WEB_ERROR_STATUS status{};
+    if (args && FAILED(args->get_IsSuccess(&isSuccess))) isSuccess = 0;
+    if (args && FAILED(args->get_WebErrorStatus(&status))) status = {};
+    (c->*field)(c, isSuccess != 0, status);
+  }
+
+  TControlRef FControl;
+};
+
+template <class THandler, class TSender, class TArgs>
+class TEventSink final : public ComObject<THandler> {
+ public:
+  using TRoute = void (TWebViewEventForwarder::*)(TSender*, TArgs*);
+  TEventSink(ComPtr<TWebViewEventForwarder> forwarder, TRoute route)
+      : FForwarder(std::move(forwarder)), FRoute(route) {}
+  HRESULT STDMETHODCALLTYPE Invoke(TSender* sender, TArgs* args) override {
+    // Keeps the forwarder alive even if the handler closes the web view.
+    ComPtr<TWebViewEventForwarder> forwarder = FForwarder;
+    Guarded([&] { (forwarder.get()->*FRoute)(sender, args); });
+    return S_OK;
+  }
+
+ private:
+  ComPtr<TWebViewEventForwarder> FForwarder;
+  TRoute FRoute;
+};
+
+template <class THandler, class TSender, class TArgs>
+ComPtr<THandler> Sink(TWebViewEventForwarder* forwarder, void (TWebViewEventForwarder::*route)(TSender*, TArgs*)) {
+  return MakeCom<TEventSink<THandler, TSender, TArgs>>(ComPtr<TWebViewEventForwarder>(forwarder), route);
+}
+
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+// ---------------------------------------------------------------------------------------------
+// TCustomWebViewControl: construction and creation
+
+namespace {
+
+// %LOCALAPPDATA% joined with the program's file name and ".WebView2".
+WString DefaultUserDataFolder() {
+  const platform::String path = platform::ProgramFileName();
+  const auto cut = path.find_last_of(platform::FromAscii("\\/:"));
+  const platform::String name = cut == platform::String::npos ? path : path.substr(cut + 1);
+  WString folder = Text("%LOCALAPPDATA%");
+  const WCHAR last = folder.back();
+  if (last != '\\' && last != '/') folder += WCHAR('\\');
+  folder.append(name.begin(), name.end());
+  folder += Text(".WebView2");
+  return folder;
+}
+
+}  // namespace
+
+TCustomWebViewControl::TCustomWebViewControl(platform::TComponent* owner)
+    : platform::TWinControl(owner),
+      FUserDataFolder(DefaultUserDataFolder()),
+      FTargetCompatibleBrowserVersion(Text("117.0.2045.28")),
+      FSelf(std::make_shared<TCustomWebViewControl*>(this)) {}
+
+TCustomWebViewControl::~TCustomWebViewControl() {
+  if (!Destroying()) BeforeDestruction();
+  CloseWebView();
+  FDevToolsProtocolEventReceivedTokenMap.clear();
+  FSelf.reset();
+}
+
+void TCustomWebViewControl::BeforeDestruction() { platform::TWinControl::BeforeDestruction(); }
+
+bool TCustomWebViewControl::WebViewCreated() const {
+  return FWebViewEnvironment && FWebViewController && FWebView && FWebViewSettings;
+}
+
+bool TCustomWebViewControl::CheckHResult(HRESULT hr) {
+  {
+    std::lock_guard<std::mutex> lock(FCritSec);
+    FLastErrorCode = hr;
+  }
+  return hr >= 0;
+}
+
+void TCustomWebViewControl::RaiseCreateWebViewCompleted(HRESULT result) {
+  if (FOnCreateWebViewCompleted) FOnCreateWebViewCompleted(this, result);
+}
+
+void TCustomWebViewControl::CreateWebView() {
+  const platform::TOSVersion version = platform::OSVersion();
+  const bool supported = version.Major > 6 || (version.Major == 6 && version.Minor >= 1);
+  if (!supported || FWebView || FBrowserControlState == TBrowserControlState::Creating) return;
+  FBrowserControlState = TBrowserControlState::Creating;
+  StartWebViewCreation();
+}
+
+void TCustomWebViewControl::StartWebViewCreation() {
+  FInternalClose = true;
+  try {
+    CloseWebView();
+  } catch (...) {
+    FInternalClose = false;
+    throw;
+  }
+  FInternalClose = false;
+
+  FSizeRatio = 1.0;
+  FWebViewFocusEventActive = false;
+
+  const WString browserFolder = ExpandEnvironmentPath(FBrowserExecutableFolder);
+  const WString userDataFolder = ExpandEnvironmentPath(FUserDataFolder);
+
+  auto options = MakeCom<TCoreWebView2EnvironmentOptions>();
+  options->put_AdditionalBrowserArguments(FAdditionalBrowserArguments.c_str());
+  options->put_Language(FLanguage.c_str());
+  options->put_TargetCompatibleBrowserVersion(FTargetCompatibleBrowserVersion.c_str());
+  options->put_AllowSingleSignOnUsingOSPrimaryAccount(FAllowSingleSignOnUsingOSPrimaryAccount ? -1 : 0);
+
+  auto handler = MakeCom<TEnvironmentCompletedHandler>(TControlRef(FSelf));
+  const HRESULT hr =
+      CreateEnvironmentWithOptions(browserFolder.c_str(), userDataFolder.c_str(), options.get(), handler.get());
+  if (!CheckHResult(hr) && FOnCreateWebViewCompleted) {
+    FBrowserControlState = TBrowserControlState::Failed;
+    RaiseCreateWebViewCompleted(hr);
+  }
+}
+
+HRESULT TCustomWebViewControl::CreateCoreWebView2EnvironmentCompleted(HRESULT result,
+                                                                      ICoreWebView2Environment* environment) {
+  if (CheckHResult(result)) {
+    FWebViewEnvironment = ComPtr<ICoreWebView2Environment>(environment);
+    auto handler = MakeCom<TControllerCompletedHandler>(TControlRef(FSelf));
+    auto window = static_cast<HWND>(Handle());
+    const HRESULT hr = FWebViewEnvironment
+                           ? FWebViewEnvironment->CreateCoreWebView2Controller(window, handler.get())
+                           : E_POINTER;
+    if (!CheckHResult(hr)) {
+      FBrowserControlState = TBrowserControlState::Failed;
+      RaiseCreateWebViewCompleted(hr);
+    }
+  } else if (FOnCreateWebViewCompleted) {
+    FBrowserControlState = TBrowserControlState::Failed;
+    RaiseCreateWebViewCompleted(result);
+  }
+  return kOk;
+}
+
+HRESULT TCustomWebViewControl::CreateCoreWebView2ControllerCompleted(HRESULT result,
+                                                                     ICoreWebView2Controller* controller) {
+  auto forwarder = MakeCom<TWebViewEventForwarder>(TControlRef(FSelf));
+
+  if (!CheckHResult(result)) {
+    if (Destroying()) return kOk;
+    FBrowserControlState = TBrowserControlState::Failed;
+    if (FOnCreateWebViewCompleted) {
+      RaiseCreateWebViewCompleted(FLastErrorCode);
+      return kOk;
+    }
+    throw EWebViewError::CreateRes(EWebViewError::TMessageId::CreateFailed, result);
+  }
+
+  FWebViewController = ComPtr<ICoreWebView2Controller>(controller);
+  HRESULT hr = FWebViewController ? FWebViewController->get_CoreWebView2(FWebView.put()) : E_POINTER;
+  if (CheckHResult(hr)) {
+    FWebView4 = FWebView.query<ICoreWebView2_4>();
+    hr = FWebView ? FWebView->get_Settings(FWebViewSettings.put()) : E_POINTER;
+  }
+  if (!CheckHResult(hr)) {
+    // The state stays Creating and what was obtained stays held.
+    RaiseCreateWebViewCompleted(hr);
+    return kOk;
+  }
+
+  FBrowserControlState = TBrowserControlState::Created;
+  RaiseCreateWebViewCompleted(result);
+
+  // Only after the handler has returned: it may have navigated itself, and the stored URL must
+  // follow that navigation.
+  RegisterEvents(forwarder.get());
+  if (FWebViewController) ApplyBounds();
+  if (!FLastURI.empty()) Navigate(FLastURI);
+  return kOk;
+}
+
+void TCustomWebViewControl::RegisterEvents(TWebViewEventForwarder* f) {
+  using F = TWebViewEventForwarder;
+  if (FWebView) {
+    ICoreWebView2* w = FWebView.get();
+    w->add_NavigationStarting(Sink<ICoreWebView2NavigationStartingEventHandler>(f, &F::NavigationStarting).get(),
+                              &FNavigationStartingToken);
+    w->add_NavigationCompleted(
+        Sink<ICoreWebView2NavigationCompletedEventHandler>(f, &F::NavigationCompleted).get(),
+        &FNavigationCompletedToken);
+    w->add_SourceChanged(Sink<ICoreWebView2SourceChangedEventHandler>(f, &F::SourceChanged).get(),
+                         &FSourceChangedToken);
+    w->add_HistoryChanged(Sink<ICoreWebView2HistoryChangedEventHandler>(f, &F::HistoryChanged).get(),
+                          &FHistoryChangedToken);
+    w->add_ContentLoading(Sink<ICoreWebView2ContentLoadingEventHandler>(f, &F::ContentLoading).get(),
+                          &FContentLoadingToken);
+    w->add_DocumentTitleChanged(
+        Sink<ICoreWebView2DocumentTitleChangedEventHandler>(f, &F::DocumentTitleChanged).get(),
+        &FDocumentTitleChangedToken);
+    w->add_NewWindowRequested(
+        Sink<ICoreWebView2NewWindowRequestedEventHandler>(f, &F::NewWindowRequested).get(),
+        &FNewWindowRequestedToken);
+    w->add_FrameNavigationStarting(
+        Sink<ICoreWebView2NavigationStartingEventHandler>(f, &F::FrameNavigationStarting).get(),
+        &FFrameNavigationStartingToken);
+    w->add_FrameNavigationCompleted(
+        Sink<ICoreWebView2NavigationCompletedEventHandler>(f, &F::FrameNavigationCompleted).get(),
+        &FFrameNavigationCompletedToken);
+    w->add_WebResourceRequested(
+        Sink<ICoreWebView2WebResourceRequestedEventHandler>(f, &F::WebResourceRequested).get(),
+        &FWebResourceRequestedToken);
+    w->add_ScriptDialogOpening(
+        Sink<ICoreWebView2ScriptDialogOpeningEventHandler>(f, &F::ScriptDialogOpening).get(),
+        &FScriptDialogOpeningToken);
+    w->add_PermissionRequested(
+        Sink<ICoreWebView2PermissionRequestedEventHandler>(f, &F::PermissionRequested).get(),
+        &FPermissionRequestedToken);
+    w->add_ProcessFailed(Sink<ICoreWebView2ProcessFailedEventHandler>(f, &F::ProcessFailed).get(),
+                         &FProcessFailedToken);
+    w->add_WebMessageReceived(
+        Sink<ICoreWebView2WebMessageReceivedEventHandler>(f, &F::WebMessageReceived).get(),
+        &FWebMessageReceivedToken);
+    w->add_ContainsFullScreenElementChanged(
+        Sink<ICoreWebView2ContainsFullScreenElementChangedEventHandler>(f, &F::ContainsFullScreenElementChanged)
+            .get(),
+        &FContainsFullScreenElementChangedToken);
+    w->add_WindowCloseRequested(
+        Sink<ICoreWebView2WindowCloseRequestedEventHandler>(f, &F::WindowCloseRequested).get(),
+        &FWindowCloseRequestedToken);
+  }
+  if (FWebView4) {
+    FWebView4->add_DownloadStarting(Sink<ICoreWebView2DownloadStartingEventHandler>(f, &F::DownloadStarting).get(),
+                                    &FDownloadStartingToken);
+  }
+  if (FWebViewController) {
+    ICoreWebView2Controller* c = FWebViewController.get();
+    c->add_ZoomFactorChanged(Sink<ICoreWebView2ZoomFactorChangedEventHandler>(f, &F::ZoomFactorChanged).get(),
+                             &FZoomFactorChangedToken);
+    c->add_MoveFocusRequested(
+        Sink<ICoreWebView2MoveFocusRequestedEventHandler>(f, &F::MoveFocusRequested).get(),
+        &FMoveFocusRequestedToken);
+    c->add_AcceleratorKeyPressed(
+        Sink<ICoreWebView2AcceleratorKeyPressedEventHandler>(f, &F::AcceleratorKeyPressed).get(),
+        &FAcceleratorKeyPressedToken);
+    c->add_GotFocus(Sink<ICoreWebView2FocusChangedEventHandler>(f, &F::GotFocus).get(), &FGotFocusToken);
+    c->add_LostFocus(Sink<ICoreWebView2FocusChangedEventHandler>(f, &F::LostFocus).get(), &FLostFocusToken);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing, re-creation, window re-creation
+
+void TCustomWebViewControl::CloseWebView() {
+  if (FWebView4) {
+    FWebView4->remove_DownloadStarting(FDownloadStartingToken);
+    FWebView4.reset();
+  }
+  if (FWebView) {
+    ICoreWebView2* w = FWebView.get();
+    w->remove_NavigationStarting(FNavigationStartingToken);
+    w->remove_NavigationCompleted(FNavigationCompletedToken);
+    w->remove_SourceChanged(FSourceChangedToken);
+    w->remove_HistoryChanged(FHistoryChangedToken);
+    w->remove_ContentLoading(FContentLoadingToken);
+    w->remove_DocumentTitleChanged(FDocumentTitleChangedToken);
+    w->remove_NewWindowRequested(FNewWindowRequestedToken);
+    w->remove_FrameNavigationStarting(FFrameNavigationStartingToken);
+    w->remove_FrameNavigationCompleted(FFrameNavigationCompletedToken);
+    w->remove_WebResourceRequested(FWebResourceRequestedToken);
+    w->remove_ScriptDialogOpening(FScriptDialogOpeningToken);
+    w->remove_PermissionRequested(FPermissionRequestedToken);
+    w->remove_ProcessFailed(FProcessFailedToken);
+    w->remove_WebMessageReceived(FWebMessageReceivedToken);
+    w->remove_WindowCloseRequested(FWindowCloseRequestedToken);
+    w->remove_ContainsFullScreenElementChanged(FContainsFullScreenElementChangedToken);
+    for (const auto& [name, token] : FDevToolsProtocolEventReceivedTokenMap) {
+      ComPtr<ICoreWebView2DevToolsProtocolEventReceiver> receiver;
+      if (CheckHResult(w->GetDevToolsProtocolEventReceiver(name.c_str(), receiver.put())) && receiver) {
+        receiver->remove_DevToolsProtocolEventReceived(token);
+      }
+    }
+    FDevToolsProtocolEventReceivedTokenMap.clear();
+    FWebView.reset();
+  }
+  if (FWebViewController) {
+    ICoreWebView2Controller* c = FWebViewController.get();
+    c->remove_AcceleratorKeyPressed(FAcceleratorKeyPressedToken);
+    c->remove_GotFocus(FGotFocusToken);
+    c->remove_LostFocus(FLostFocusToken);
+    c->remove_MoveFocusRequested(FMoveFocusRequestedToken);
+    c->remove_ZoomFactorChanged(FZoomFactorChangedToken);
+    c->Close();
+    FWebViewController.reset();
+  }
+  if (!FInternalClose) FBrowserControlState = TBrowserControlState::None;
+}
+
+void TCustomWebViewControl::ReinitializeWebView() {
+  if (FWebView) FLastURI = LocationURL();
+  StartWebViewCreation();
+}
+
+void TCustomWebViewControl::CreateWnd() {
+  platform::TWinControl::CreateWnd();
+  if (FWebView) {
+    FLastURI = LocationURL();
+    ReinitializeWebView();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Operations
+
+bool TCustomWebViewControl::Navigate(const WString& AUri) {
+  if (FWebView) return CheckHResult(FWebView->Navigate(AUri.c_str()));
+  if (FBrowserControlState == TBrowserControlState::None) CreateWebView();
+  if (!IsBlank(AUri)) FLastURI = AUri;
+  return false;
+}
+
+void TCustomWebViewControl::ExecuteScript(const WString& JavaScript) {
+  auto handler = MakeCom<TExecuteScriptCompletedHandler>(TControlRef(FSelf));
+  if (!FWebView) return;
+  FWebView->ExecuteScript(JavaScript.c_str(), handler.get());
+}
+
+WString TCustomWebViewControl::LocationURL() {
+  if (!FWebView) return {};
+  CoTaskMemString source;
+  if (!CheckHResult(FWebView->get_Source(source.put()))) return {};
+  WString url = source.str();
+  if (EqualsIgnoringAsciiCase(url, "about:blank")) return {};
+  return url;
+}
+
+WString TCustomWebViewControl::DocumentTitle() {
+  if (!FWebView) return {};
+  CoTaskMemString title;
+  if (!CheckHResult(FWebView->get_DocumentTitle(title.put()))) return {};
+  return title.str();
+}
+
+double TCustomWebViewControl::ZoomFactor() {
+  double zoom = 0;
+  if (FWebViewController && !CheckHResult(FWebViewController->get_ZoomFactor(&zoom))) zoom = 0;
+  return zoom;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Size, visibility, focus and keys
+
+void TCustomWebViewControl::SetSizeRatio(double value) {
+  FSizeRatio = value;
+  ApplyBounds();
+}
+
+void TCustomWebViewControl::ApplyBounds() {
+  if (!FWebViewController) return;
+  const platform::TRect client = ClientRect();
+  RECT bounds{};
+  bounds.left = client.Left;
+  bounds.top = client.Top;
+  bounds.right = client.Left + static_cast<LONG>(std::trunc((client.Right - client.Left) * FSizeRatio));
+  bounds.bottom = client.Top + static_cast<LONG>(std::trunc((client.Bottom - client.Top) * FSizeRatio));
+  CheckHResult(FWebViewController->put_Bounds(bounds));
+}
+
+void TCustomWebViewControl::Resize() {
+  platform::TWinControl::Resize();
+  ApplyBounds();
+}
+
+void TCustomWebViewControl::VisibleChanged() {
+  platform::TWinControl::VisibleChanged();
+  if (FWebViewController) CheckHResult(FWebViewController->put_IsVisible(Visible() ? 1 : 0));
+}
+
+void TCustomWebViewControl::SysCommand(unsigned command) {
+  platform::TWinControl::SysCommand(command);
+  if (!FWebViewController) return;
+  switch (command & 0xFFF0) {
+    case platform::SC_MINIMIZE:
+      CheckHResult(FWebViewController->put_IsVisible(0));
+      break;
+    case platform::SC_MAXIMIZE:
+    case platform::SC_RESTORE:
+      if (Visible()) CheckHResult(FWebViewController->put_IsVisible(1));
+      break;
+    default:
+      break;
+  }
+}
+
+void TCustomWebViewControl::MoveFocusIntoPage() {
+  if (FWebViewController) {
+    CheckHResult(FWebViewController->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC));
+  }
+}
+
+void TCustomWebViewControl::SetFocus() {
+  platform::TWinControl::SetFocus();
+  MoveFocusIntoPage();
+}
+
+void TCustomWebViewControl::DoEnter() {
+  platform::TWinControl::DoEnter();
+  if (!FWebViewFocusEventActive) MoveFocusIntoPage();
+}
+
+void TCustomWebViewControl::WebViewGotFocus() {
+  FWebViewFocusEventActive = true;
+  try {
+    DoEnter();
+  } catch (...) {
+    FWebViewFocusEventActive = false;
+    throw;
+  }
+  FWebViewFocusEventActive = false;
+}
+
+void TCustomWebViewControl::WebViewLostFocus() { DoExit(); }
+
+void TCustomWebViewControl::MoveFocusRequested(ICoreWebView2MoveFocusRequestedEventArgs* args) {
+  COREWEBVIEW2_MOVE_FOCUS_REASON reason{};
+  if (!CheckHResult(args->get_Reason(&reason))) return;
+  // Next or Previous would select the neighbouring tab stop among this control's own children;
+  // it has none, so focus stays in the page and the request is left unhandled.
+}
+
+void TCustomWebViewControl::AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+  COREWEBVIEW2_KEY_EVENT_KIND kind{};
+  UINT virtualKey = 0;
+  INT lParam = 0;
+  if (!CheckHResult(args->get_KeyEventKind(&kind))) return;
+  if (!CheckHResult(args->get_VirtualKey(&virtualKey))) return;
+  if (!CheckHResult(args->get_KeyEventLParam(&lParam))) return;
+  platform::TForm* form = ParentForm();
+  if (!form) return;
+  platform::TWMKey message;
+  switch (kind) {
+    case COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN:
+      message.Msg = platform::WM_KEYDOWN;
+      break;
+    case COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP:
+      message.Msg = platform::WM_KEYUP;
+      break;
+    case COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN:
+      message.Msg = platform::WM_SYSKEYDOWN;
+      break;
+    case COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_UP:
+      message.Msg = platform::WM_SYSKEYUP;
+      break;
+    default:
+      return;
+  }
+  message.CharCode = static_cast<std::uint16_t>(virtualKey);
+  message.KeyData = lParam;
+  if (form->IsShortCut(message)) CheckHResult(args->put_Handled(1));
+}
+
+}  // namespace webhost
