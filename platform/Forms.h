@@ -223,6 +223,7 @@ class TForm : public TWinControl {
   TWinControl* FActiveControl = nullptr;
   NativeWindow FClient = nullptr;
   bool FShownOnce = false;
+  bool FFrameFitted = false;
 };
 
 // Periodic while enabled; disabling and enabling restarts the full interval.

@@ -179,12 +179,30 @@ struct TWinControlImpl {
     return FALSE;
   }
 
-  static gboolean OnConfigure(GtkWidget* widget, GdkEventConfigure*, gpointer self) {
+  // The form's size and position are those of its frame, as on Windows; GTK sizes the client
+  // area. Once the window manager has framed the window, shrink the client by the frame and
+  // place the frame itself.
+  static gboolean OnMap(GtkWidget* widget, GdkEvent*, gpointer self) {
     auto* form = static_cast<TForm*>(self);
-    int x = 0, y = 0, w = 0, h = 0;
-    gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
+    if (form->FFrameFitted) return FALSE;
+    form->FFrameFitted = true;
+    GdkWindow* window = gtk_widget_get_window(widget);
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(window, &frame);
+    int w = 0, h = 0;
     gtk_window_get_size(GTK_WINDOW(widget), &w, &h);
-    form->FBounds = TRect{x, y, x + w, y + h};
+    const int dw = frame.width - w;
+    const int dh = frame.height - h;
+    if (dw > 0 || dh > 0) {
+      gtk_window_resize(GTK_WINDOW(widget), std::max(form->Width() - dw, 1), std::max(form->Height() - dh, 1));
+    }
+    if (form->FPosition == TPosition::poScreenCenter) {
+      GdkRectangle area{0, 0, 0, 0};
+      GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(window), window);
+      if (monitor) gdk_monitor_get_geometry(monitor, &area);
+      gtk_window_move(GTK_WINDOW(widget), area.x + (area.width - form->Width()) / 2,
+                      area.y + (area.height - form->Height()) / 2);
+    }
     return FALSE;
   }
 };
@@ -419,7 +437,7 @@ void TForm::CreateWnd() {
   g_signal_connect(window, "delete-event", G_CALLBACK(TWinControlImpl::OnDelete), this);
   g_signal_connect_after(window, "set-focus", G_CALLBACK(TWinControlImpl::OnSetFocus), this);
   g_signal_connect(window, "window-state-event", G_CALLBACK(TWinControlImpl::OnWindowState), this);
-  g_signal_connect(window, "configure-event", G_CALLBACK(TWinControlImpl::OnConfigure), this);
+  g_signal_connect(window, "map-event", G_CALLBACK(TWinControlImpl::OnMap), this);
   g_signal_connect(client, "size-allocate", G_CALLBACK(TWinControlImpl::OnClientAllocate), this);
 
   CreateChildHandles();
