@@ -1,0 +1,355 @@
+(function () {
+  'use strict';
+
+  if (window.__jigidiSolverInstalled) return;
+  window.__jigidiSolverInstalled = true;
+
+  const C = window.JigidiSolverCore;
+  const I18n = window.JigidiSolverI18n;
+  const language = I18n.resolveLanguage(
+    navigator.language || (navigator.languages ? navigator.languages[0] : undefined));
+  const t = (key, values) => I18n.translate(language, key, values);
+  const hasOwn = Object.prototype.hasOwnProperty;
+
+  function errorText(error) {
+    if (error && error.code && hasOwn.call(I18n.messages.en, error.code)) return t(error.code);
+    return error && error.message !== undefined ? error.message : String(error);
+  }
+
+  // Shared state of the whole solver.
+  const provenance = new WeakMap();
+  const masks = new WeakMap();
+  const records = new Map();
+  let sequence = 0;
+  let running = false;
+  let stopped = false;
+  let panel = null;
+  let status = null;
+  let startButton = null;
+  let stopButton = null;
+  let moves = 0;
+  let activeCanvas = null;
+  let dragPoint = null;
+  let failure = null;
+  let started = false;
+  let readback = null;
+  let readbackContext = null;
+  let account = 'unknown';
+  let accountLabel = null;
+  let accountStopReason = null;
+
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const matrix = (m) => [m.a, m.b, m.c, m.d, m.e, m.f];
+
+  // The interception goes in before any of the game's scripts run, so the first piece drawing
+  // is already seen.
+  const context2d = CanvasRenderingContext2D.prototype;
+  const originalDraw = context2d.drawImage;
+  context2d.drawImage = new Proxy(originalDraw, {
+    apply(target, context, args) {
+      const result = Reflect.apply(target, context, args);
+      try {
+        note(context, args);
+      } catch (error) {
+        failure = errorText(error);
+      }
+      return result;
+    },
+  });
+
+  // ---- Piece capture ----
+
+  function rootOf(source) {
+    if (source instanceof HTMLImageElement
+        && source.naturalWidth >= 128 && source.naturalHeight >= 128) {
+      return { image: source, width: source.naturalWidth, height: source.naturalHeight, m: C.identity() };
+    }
+    const entry = provenance.get(source);
+    // A resized canvas has been cleared, so what it held no longer shows the picture.
+    if (entry && entry.canvasWidth === source.width && entry.canvasHeight === source.height) return entry;
+    return null;
+  }
+
+  function note(context, args) {
+    const source = args[0];
+    const p = rootOf(source);
+    if (!p) return;
+    const dm = C.drawMatrix(source, args.slice(1));
+    if (!dm) return;
+    const draw = C.multiply(matrix(context.getTransform()), dm);
+    const m = C.multiply(draw, p.m);
+    const canvas = context.canvas;
+    const parent = canvas.parentElement;
+    if (parent && parent.id === 'game') {
+      // Whole-picture previews are drawn here too; only piece-sized canvases are pieces.
+      if (source instanceof HTMLCanvasElement
+          && source.width < 0.8 * p.width && source.height < 0.8 * p.height) {
+        activeCanvas = canvas;
+        sequence += 1;
+        records.set(source, { source, canvas, p, m, draw, seq: sequence });
+      }
+      return;
+    }
+    provenance.set(canvas, {
+      image: p.image, width: p.width, height: p.height, m,
+      canvasWidth: canvas.width, canvasHeight: canvas.height,
+    });
+    masks.delete(canvas);
+  }
+
+  // The pieces of the puzzle being played: those on the active canvas cut from the picture
+  // that most of them come from (a tie goes to the picture seen first).
+  function pieces() {
+    const counts = new Map();
+    for (const r of records.values()) {
+      if (r.canvas === activeCanvas) counts.set(r.p.image, (counts.get(r.p.image) || 0) + 1);
+    }
+    let image = null;
+    let most = 0;
+    for (const [candidate, count] of counts) {
+      if (count > most) {
+        image = candidate;
+        most = count;
+      }
+    }
+    const list = [];
+    for (const r of records.values()) {
+      if (r.canvas === activeCanvas && r.p.image === image) list.push(r);
+    }
+    return list;
+  }
+
+  // ---- Piece pickup and pointer synthesis ----
+
+  function mask(source) {
+    let data = masks.get(source);
+    if (data) return data;
+    try {
+      if (!readback) {
+        readback = document.createElement('canvas');
+        readbackContext = readback.getContext('2d', { willReadFrequently: true });
+      }
+      readback.width = source.width;
+      readback.height = source.height;
+      // An emptied canvas has no pixels to read: it is transparent, not unreadable.
+      if (readback.width === 0 || readback.height === 0) return null;
+      // Through the platform's own operation, so the read-back is never taken for a piece.
+      Reflect.apply(originalDraw, readbackContext, [source, 0, 0]);
+      data = readbackContext.getImageData(0, 0, readback.width, readback.height);
+    } catch {
+      throw new Error(t('unreadable'));
+    }
+    masks.set(source, data);
+    return data;
+  }
+
+  function alpha(r, x, y) {
+    const data = mask(r.source);
+    if (!data) return 0;
+    const px = Math.floor(x);
+    const py = Math.floor(y);
+    if (px >= 0 && py >= 0 && px < data.width && py < data.height) {
+      return data.data[(py * data.width + px) * 4 + 3];
+    }
+    return 0;
+  }
+
+  function toClient(p) {
+    const b = activeCanvas.getBoundingClientRect();
+    return {
+      x: b.left + p.x * b.width / activeCanvas.width,
+      y: b.top + p.y * b.height / activeCanvas.height,
+    };
+  }
+
+  function fromClient(c) {
+    const b = activeCanvas.getBoundingClientRect();
+    return {
+      x: (c.x - b.left) * activeCanvas.width / b.width,
+      y: (c.y - b.top) * activeCanvas.height / b.height,
+    };
+  }
+
+  function canvasAtPoint(x, y) {
+    const top = document.elementFromPoint(x, y);
+    if (!panel || top !== panel) return top !== null && top === activeCanvas;
+    // Our own panel may sit over the canvas; look beneath it, then put it back exactly.
+    const style = panel.style;
+    const value = style.getPropertyValue('visibility');
+    const priority = style.getPropertyPriority('visibility');
+    try {
+      style.setProperty('visibility', 'hidden', 'important');
+      const below = document.elementFromPoint(x, y);
+      return below !== null && below === activeCanvas;
+    } finally {
+      if (value) style.setProperty('visibility', value, priority);
+      else style.removeProperty('visibility');
+    }
+  }
+
+  // Canvas-space bounds of the pixels that alpha() can report for a record. A point outside
+  // them reads 0 whatever the mask holds, so such a blocker is passed over without reading it.
+  function extent(o) {
+    const data = masks.get(o.source);
+    const w = data ? data.width : o.source.width;
+    const h = data ? data.height : o.source.height;
+    const d = o.draw;
+    const xs = [d[4], d[0] * w + d[4], d[2] * h + d[4], d[0] * w + d[2] * h + d[4]];
+    const ys = [d[5], d[1] * w + d[5], d[3] * h + d[5], d[1] * w + d[3] * h + d[5]];
+    // One pixel of slack absorbs rounding; the exact test follows.
+    return {
+      left: Math.min(...xs) - 1, right: Math.max(...xs) + 1,
+      top: Math.min(...ys) - 1, bottom: Math.max(...ys) + 1,
+    };
+  }
+
+  function pickup(r, list) {
+    const blockers = [];
+    for (const o of list) {
+      if (o.seq > r.seq) blockers.push({ o, inverse: C.inverse(o.draw), box: null });
+    }
+    const w = r.source.width;
+    const h = r.source.height;
+    const sx = Math.max(3, Math.floor(w / 18));
+    const sy = Math.max(3, Math.floor(h / 18));
+    const candidates = [];
+    for (let y = 4; y < h; y += sy) {
+      for (let x = 4; x < w; x += sx) {
+        candidates.push({ x, y, d: (x - w / 2) ** 2 + (y - h / 2) ** 2 });
+      }
+    }
+    // Solid centre first, then outwards to reach slivers of a mostly covered piece.
+    candidates.sort((a, b) => a.d - b.d);
+
+    const width = activeCanvas.width;
+    const height = activeCanvas.height;
+    const outside = (p) => p.x < 4 || p.y < 4 || p.x > width - 4 || p.y > height - 4;
+    let own = null;
+    for (const q of candidates) {
+      if (alpha(r, q.x, q.y) < 245) continue;
+      const p = C.point(r.draw, q.x, q.y);
+      if (outside(p)) continue;
+      // A mouse event carries whole client pixels, so the game sees the press where the
+      // rounded client point falls; near an edge that can be another piece. Test that point.
+      const client = toClient(p);
+      const pressed = { x: Math.round(client.x), y: Math.round(client.y) };
+      let at = p;
+      if (pressed.x !== client.x || pressed.y !== client.y) {
+        at = fromClient(pressed);
+        if (outside(at)) continue;
+        own = own || C.inverse(r.draw);
+        const mine = C.point(own, at.x, at.y);
+        if (alpha(r, mine.x, mine.y) < 245) continue;
+      }
+      if (!canvasAtPoint(pressed.x, pressed.y)) continue;
+      if (blockers.some((b) => covers(b, at))) continue;
+      return at;
+    }
+    return null;
+  }
+
+  function covers(blocker, p) {
+    if (!blocker.box) blocker.box = extent(blocker.o);
+    const box = blocker.box;
+    if (p.x < box.left || p.x > box.right || p.y < box.top || p.y > box.bottom) return false;
+    const q = C.point(blocker.inverse, p.x, p.y);
+    return alpha(blocker.o, q.x, q.y) > 40;
+  }
+
+  function mouse(type, p, buttons = 0, target = activeCanvas) {
+    const client = toClient(p);
+    // The event keeps only whole pixels and would drop the fraction; round it instead, so a
+    // point from pickup() arrives exactly where pickup() tested it.
+    target.dispatchEvent(new MouseEvent(type, {
+      bubbles: true, cancelable: true, view: window,
+      clientX: Math.round(client.x), clientY: Math.round(client.y), button: 0, buttons,
+    }));
+  }
+
+  async function drag(from, to) {
+    requireGuest();
+    mouse('mousemove', from, 0);
+    mouse('mousedown', from, 1);
+    dragPoint = from;
+    try {
+      await sleep(35);
+      for (let i = 1; i <= 8; i += 1) {
+        requireGuest();
+        if (stopped) break;
+        dragPoint = i === 8 ? { x: to.x, y: to.y } : {
+          x: from.x + (to.x - from.x) * i / 8,
+          y: from.y + (to.y - from.y) * i / 8,
+        };
+        mouse('mousemove', dragPoint, 1);
+        await sleep(18);
+      }
+    } finally {
+      // Never leave the game holding a piece.
+      mouse('mouseup', dragPoint, 0);
+      dragPoint = null;
+    }
+    await sleep(140);
+  }
+
+  // ---- Account gate and status line ----
+
+  const UNAVAILABLE = ['connection-disconnected', 'game-loading', 'game-error', 'game-closed'];
+
+  function say(text) {
+    if (status) status.textContent = text;
+  }
+
+  function readAccount() {
+    const icons = document.querySelectorAll('#account-status');
+    const icon = icons.length === 1 ? icons[0] : null;
+    const game = document.querySelector('#body');
+    const page = document.body;
+    return C.accountState({
+      present: icon !== null,
+      classes: icon ? Array.from(icon.classList) : [],
+      hasName: icon !== null && (icon.getAttribute('title') || '').trim() !== '',
+      unavailable: !game || UNAVAILABLE.some((name) => game.classList.contains(name))
+        || (page !== null && page.classList.contains('loading')),
+    });
+  }
+
+  function accountMessage(state) {
+    return t(state === 'member' ? 'memberBlocked' : 'unknownBlocked');
+  }
+
+  function requireGuest() {
+    const state = readAccount();
+    // Once a run has been stopped for the account, it stays stopped until the next run.
+    if (accountStopReason) throw new Error(accountStopReason);
+    if (state !== 'guest') throw new Error(accountMessage(state));
+  }
+
+  // Called at every mutation of the page, so it stays cheap while nothing changes.
+  function refreshAccount() {
+    const next = readAccount();
+    if (startButton) startButton.disabled = running || next !== 'guest';
+    if (next === account && accountLabel && accountLabel.textContent !== '') return;
+    account = next;
+    if (accountLabel) {
+      accountLabel.textContent = t(next === 'guest' || next === 'member' ? next : 'checkingAccount');
+    }
+    if (next !== 'guest') {
+      const message = accountMessage(next);
+      if (running) {
+        accountStopReason = message;
+        stopped = true;
+      }
+      say(message);
+      return;
+    }
+    if (!running) {
+      const count = pieces().length;
+      say(count > 0 ? t('ready', { count }) : t('waiting'));
+    }
+  }
+
+  function stop() {
+    stopped = true;
+    if (running) say(t('stopping'));
+  }
+}());
