@@ -1,0 +1,323 @@
+// Start to first page loaded: our program against WebKitGTK's MiniBrowser on the same local page,
+// runs alternating, on one Xvfb of our own. Prints medians and the median ratio; never fails on speed.
+//
+//   node bench/startup.mjs [--runs N] [--program path] [--minibrowser path] [--warmup N]
+//                          [--shared-gst-registry]
+import { spawn } from 'node:child_process';
+import { createServer } from 'node:http';
+import { existsSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { mkdtemp, mkdir, rm } from 'node:fs/promises';
+import { loadavg, tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { parseArgs } from 'node:util';
+
+const repoRoot = resolve(fileURLToPath(new URL('..', import.meta.url)));
+const LOAD_TIMEOUT_MS = 30000;
+// Long enough for a clean GTK exit, short enough not to stall the series.
+const GRACE_MS = 3000;
+const GOAL = 0.75;
+
+const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
+// Races `promise` against `ms`; the timer goes once decided, so no stale timer keeps node alive.
+async function within(promise, ms, onTimeout) {
+  let timer;
+  const timeout = new Promise((ok) => { timer = setTimeout(() => ok(onTimeout()), ms); });
+  try {
+    return await Promise.race([promise, timeout]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+const now = () => Number(process.hrtime.bigint()) / 1e6;
+
+function options() {
+  const { values } = parseArgs({
+    options: {
+      runs: { type: 'string', default: '7' },
+      program: { type: 'string', default: join(repoRoot, 'build/dev/bin/brisvane') },
+      minibrowser: { type: 'string', default: '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser' },
+      // Untimed pairs first, so the first timed run does not alone pay for a cold disk cache.
+      warmup: { type: 'string', default: '1' },
+      // MiniBrowser's UI process initialises GStreamer, which rescans every plugin into a registry
+      // under a fresh XDG_CACHE_HOME; this keeps one registry for the whole series instead.
+      'shared-gst-registry': { type: 'boolean', default: false },
+    },
+  });
+  const count = (name) => {
+    const n = Number(values[name]);
+    if (!Number.isInteger(n) || n < 0 || (name === 'runs' && n < 1)) {
+      throw Object.assign(new Error(`bad --${name}: ${values[name]}`), { code: 'ERR_PARSE_ARGS_BAD_COUNT' });
+    }
+    return n;
+  };
+  return {
+    runs: count('runs'),
+    warmup: count('warmup'),
+    program: resolve(values.program),
+    minibrowser: resolve(values.minibrowser),
+    sharedGstRegistry: values['shared-gst-registry'],
+  };
+}
+
+async function startXvfb() {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  const number = await new Promise((ok, fail) => {
+    let text = '';
+    xvfb.stdio[3].on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) ok(text.trim());
+    });
+    xvfb.on('error', fail);
+    xvfb.on('exit', (code, signal) => fail(new Error(`Xvfb exited (${code ?? signal})`)));
+  });
+  return { display: `:${number}`, process: xvfb };
+}
+
+// One tiny page whose load event reports back; each run has its own id so that a late beacon
+// from an earlier run cannot be taken for the current one.
+async function startPageServer() {
+  const waiting = new Map();
+  const server = createServer((req, res) => {
+    const url = new URL(req.url, 'http://127.0.0.1');
+    const run = url.searchParams.get('run') ?? '';
+    res.setHeader('Cache-Control', 'no-store');
+    if (url.pathname === '/page') {
+      res.setHeader('Content-Type', 'text/html; charset=utf-8');
+      res.end(`<!doctype html><html><head><meta charset="utf-8"><title>Startup bench</title></head>
+<body><h1>Startup bench</h1><p>A small page that reports its load event.</p>
+<script>onload = () => fetch('/loaded?run=' + encodeURIComponent(${JSON.stringify(run)}));</script>
+</body></html>`);
+    } else if (url.pathname === '/loaded') {
+      const at = now();
+      res.statusCode = 204;
+      res.end();
+      waiting.get(run)?.(at);
+      waiting.delete(run);
+    } else {
+      res.statusCode = 404;
+      res.end();
+    }
+  });
+  await new Promise((ok, fail) => server.listen(0, '127.0.0.1', ok).on('error', fail));
+  const { port } = server.address();
+  return {
+    server,
+    pageUrl: (run) => `http://127.0.0.1:${port}/page?run=${encodeURIComponent(run)}`,
+    loaded: (run) => new Promise((ok) => waiting.set(run, ok)),
+    forget: (run) => waiting.delete(run),
+  };
+}
+
+function procStat(pid) {
+  try {
+    const text = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    // The command name may hold spaces and parentheses; fields resume after the last ')'.
+    const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
+    return { state: fields[0], ppid: Number(fields[1]), start: fields[19] };
+  } catch {
+    return null;
+  }
+}
+
+// WebKit's web and network processes (possibly under bubblewrap) belong to the run too.
+function descendants(root) {
+  const children = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    const stat = procStat(Number(name));
+    if (!stat) continue;
+    if (!children.has(stat.ppid)) children.set(stat.ppid, []);
+    children.get(stat.ppid).push({ pid: Number(name), start: stat.start });
+  }
+  const found = [];
+  const queue = [root];
+  while (queue.length) {
+    for (const child of children.get(queue.shift()) ?? []) {
+      found.push(child);
+      queue.push(child.pid);
+    }
+  }
+  return found;
+}
+
+// Same pid and same start time: never signal a process that merely reused the number.
+const alive = ({ pid, start }) => {
+  const stat = procStat(pid);
+  return stat !== null && stat.start === start && stat.state !== 'Z';
+};
+
+function vmHwmKiB(pid) {
+  try {
+    const m = /^VmHWM:\s+(\d+)\s+kB$/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
+    return m ? Number(m[1]) : null;
+  } catch {
+    return null;
+  }
+}
+
+async function stop(child, exited) {
+  const helpers = descendants(child.pid);
+  if (child.exitCode === null && child.signalCode === null) {
+    child.kill('SIGTERM');
+    const done = await within(exited.then(() => true), GRACE_MS, () => false);
+    if (!done) child.kill('SIGKILL');
+    await exited;
+  }
+  // Helpers end by themselves once their parent's connection closes; a leftover would compete
+  // with the next run for the two cores.
+  const end = now() + GRACE_MS;
+  while (helpers.some(alive) && now() < end) await sleep(50);
+  for (const helper of helpers.filter(alive)) {
+    try { process.kill(helper.pid, 'SIGKILL'); } catch { /* already gone */ }
+  }
+}
+
+async function measure(server, display, subject, id, extraEnv) {
+  const home = await mkdtemp(join(tmpdir(), 'brisvane-bench-'));
+  try {
+    const env = {
+      ...process.env,
+      DISPLAY: display,
+      HOME: home,
+      XDG_DATA_HOME: join(home, 'data'),
+      XDG_CACHE_HOME: join(home, 'cache'),
+      XDG_CONFIG_HOME: join(home, 'config'),
+      ...extraEnv,
+    };
+    delete env.DBUS_SESSION_BUS_ADDRESS;
+    delete env.WAYLAND_DISPLAY;
+    await Promise.all(['data', 'cache', 'config'].map((d) => mkdir(join(home, d))));
+
+    const loaded = server.loaded(id);
+    const started = now();
+    const child = spawn(subject.path, [server.pageUrl(id)], { env, cwd: home, stdio: ['ignore', 'pipe', 'pipe'] });
+    let output = '';
+    const keep = (chunk) => { output = (output + chunk).slice(-2000); };
+    child.stdout.on('data', keep);
+    child.stderr.on('data', keep);
+    const exited = new Promise((ok) => {
+      child.on('error', (error) => ok({ error }));
+      child.on('exit', (code, signal) => ok({ code, signal }));
+    });
+
+    const outcome = await within(Promise.race([
+      loaded.then((at) => ({ ms: at - started })),
+      exited.then((e) => ({ failure: e.error ? `could not start: ${e.error.message}`
+        : `exited before the page loaded (${e.code ?? e.signal})` })),
+    ]), LOAD_TIMEOUT_MS, () => ({ failure: `no load within ${LOAD_TIMEOUT_MS / 1000} s` }));
+    server.forget(id);
+    if (child.pid !== undefined) {
+      outcome.kib = vmHwmKiB(child.pid);
+      await stop(child, exited);
+    }
+    if (outcome.failure) outcome.output = output.trim().split('\n').slice(-5).join('\n');
+    return outcome;
+  } finally {
+    await rm(home, { recursive: true, force: true });
+  }
+}
+
+function median(values) {
+  if (!values.length) return null;
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+}
+
+const fmtMs = (v) => (v === null ? 'n/a' : `${v.toFixed(0)} ms`);
+const fmtMiB = (v) => (v === null ? 'n/a' : `${(v / 1024).toFixed(1)} MiB`);
+const fmtRatio = (v) => (v === null ? 'n/a' : v.toFixed(2));
+
+async function main() {
+  const opts = options();
+  const subjects = [
+    { name: 'brisvane', path: opts.program, results: [] },
+    { name: 'MiniBrowser', path: opts.minibrowser, results: [] },
+  ];
+  for (const s of subjects) if (!existsSync(s.path)) console.log(`warning: ${s.name} not found at ${s.path}`);
+
+  const extraEnv = {};
+  let sharedDir = null;
+  if (opts.sharedGstRegistry) {
+    sharedDir = await mkdtemp(join(tmpdir(), 'brisvane-bench-gst-'));
+    extraEnv.GST_REGISTRY = join(sharedDir, 'registry.bin');
+  }
+  const xvfb = await startXvfb();
+  const server = await startPageServer();
+  const stopAll = () => {
+    xvfb.process.kill();
+    server.server.close();
+    if (sharedDir) rmSync(sharedDir, { recursive: true, force: true });
+  };
+  process.once('SIGINT', () => { stopAll(); process.exit(130); });
+  try {
+    console.log(`startup to first page loaded: ${subjects[0].name} vs ${subjects[1].name}, ` +
+      `${opts.runs} timed runs each alternating (after ${opts.warmup} warm-up pair(s)), on Xvfb ${xvfb.display}`);
+    for (const s of subjects) console.log(`  ${s.name.padEnd(12)} ${s.path}`);
+    if (sharedDir) console.log('  one GStreamer registry shared by all runs (--shared-gst-registry)');
+    // Other work on the machine skews both sides; the paired ratio absorbs some of it, not all.
+    console.log(`  load average at start: ${loadavg().map((v) => v.toFixed(2)).join(' ')}`);
+    for (let i = -opts.warmup; i < opts.runs; i++) {
+      for (const s of subjects) {
+        const label = i < 0 ? `warm-up ${i + opts.warmup + 1}` : `run ${i + 1}`;
+        const id = `${s.name}-${i}-${Math.random().toString(36).slice(2)}`;
+        const r = await measure(server, xvfb.display, s, id, extraEnv);
+        if (i >= 0) s.results.push(r);
+        const line = r.failure ? `FAILED: ${r.failure}` : `${fmtMs(r.ms)}  VmHWM ${fmtMiB(r.kib)}`;
+        console.log(`${label.padEnd(10)} ${s.name.padEnd(12)} ${line}`);
+        if (r.failure && r.output) console.log(r.output.replace(/^/gm, '    | '));
+      }
+    }
+  } finally {
+    stopAll();
+  }
+
+  const [ours, theirs] = subjects;
+  const summary = subjects.map((s) => {
+    const ok = s.results.filter((r) => !r.failure);
+    return {
+      ...s,
+      ok: ok.length,
+      ms: median(ok.map((r) => r.ms)),
+      kib: median(ok.map((r) => r.kib).filter((v) => v !== null)),
+    };
+  });
+  // Ratio per adjacent pair, so both sides of each ratio saw the same machine state.
+  const ratios = ours.results
+    .map((r, i) => [r, theirs.results[i]])
+    .filter(([a, b]) => !a.failure && !b.failure)
+    .map(([a, b]) => a.ms / b.ms);
+
+  console.log(`load average at end: ${loadavg().map((v) => v.toFixed(2)).join(' ')}`);
+  console.log('');
+  console.log(`${''.padEnd(12)} ${'loaded (median)'.padEnd(16)} ${'VmHWM (median)'.padEnd(15)} runs loaded`);
+  for (const s of summary) {
+    console.log(`${s.name.padEnd(12)} ${fmtMs(s.ms).padEnd(16)} ${fmtMiB(s.kib).padEnd(15)} ${s.ok}/${s.results.length}`);
+  }
+  const ratio = median(ratios);
+  const verdict = ratio === null ? '' : ratio <= GOAL ? ' (met)' : ' (not met)';
+  console.log(`startup ratio ${ours.name}/${theirs.name} (median of ${ratios.length} pairs): ${fmtRatio(ratio)}` +
+    `   goal: at most ${GOAL}${verdict}`);
+  const memRatio = summary[0].kib !== null && summary[1].kib !== null ? summary[0].kib / summary[1].kib : null;
+  console.log(`memory ratio ${ours.name}/${theirs.name} (VmHWM medians): ${fmtRatio(memRatio)}`);
+  for (const s of subjects) {
+    s.results.forEach((r, i) => { if (r.failure) console.log(`failed: ${s.name} run ${i + 1}: ${r.failure}`); });
+  }
+  if (summary.every((s) => s.ok === 0)) {
+    console.log('nothing could be measured');
+    process.exitCode = 1;
+  }
+}
+
+main().catch((error) => {
+  if (String(error.code).startsWith('ERR_PARSE_ARGS')) {
+    console.error(`${error.message}\nusage: node bench/startup.mjs [--runs N] [--program path] ` +
+      '[--minibrowser path] [--warmup N] [--shared-gst-registry]');
+    process.exitCode = 2;
+    return;
+  }
+  console.error(error);
+  process.exitCode = 1;
+});
