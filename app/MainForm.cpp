@@ -1,6 +1,9 @@
 #include "MainForm.h"
 
+#include "app/EmbeddedScripts.h"
 #include "HResultText.h"
+#include "PageProtocol.h"
+#include "ScriptResources.h"
 #include "platform/System.h"
 
 namespace app {
@@ -10,7 +13,64 @@ namespace {
 const platform::Char* const kCaption = UTF16("Brisvane");
 const platform::Char* const kUserDataFolder = UTF16("%LOCALAPPDATA%\\Quorvex\\WebView2");
 
+String LaunchUrl() { return platform::ParamStr(1); }
+
+void ErrorBox(platform::TWinControl* owner, const String& text) {
+  platform::MessageBox(owner, text, kCaption, platform::MB_OK | platform::MB_ICONERROR);
+}
+
 }  // namespace
+
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+#endif
+
+// Completes the detector's registration: keeps its id and starts the first navigation, so the
+// detector already runs in the first document.
+class TAddScriptHandler final : public ComObject<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> {
+ public:
+  explicit TAddScriptHandler(TMainForm* AForm) : FForm(AForm->WeakSelf()) {}
+  HRESULT STDMETHODCALLTYPE Invoke(HRESULT, LPCWSTR id) override {
+    if (auto form = FForm.lock()) {
+      auto* self = static_cast<TMainForm*>(*form);
+      self->FDetectorScriptId = id ? String(id) : String();
+      self->NavigateToLaunchUrl();
+    }
+    return S_OK;
+  }
+
+ private:
+  std::weak_ptr<platform::TWinControl*> FForm;
+};
+
+// Completes the bundle's registration: keeps its id and reloads the launch URL, which brings the
+// bundle into effect.
+class TAddJigidiModeHandler final
+    : public ComObject<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> {
+ public:
+  explicit TAddJigidiModeHandler(TMainForm* AForm) : FForm(AForm->WeakSelf()) {}
+  HRESULT STDMETHODCALLTYPE Invoke(HRESULT, LPCWSTR id) override {
+    if (auto form = FForm.lock()) {
+      auto* self = static_cast<TMainForm*>(*form);
+      self->FModeScriptId = id ? String(id) : String();
+      self->NavigateToLaunchUrl();
+    }
+    return S_OK;
+  }
+
+ private:
+  std::weak_ptr<platform::TWinControl*> FForm;
+};
+
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+const String& TMainForm::PuzzleSiteDomain() {
+  static const String domain = platform::FromUtf8(BRISVANE_PUZZLE_DOMAIN);
+  return domain;
+}
 
 TMainForm::TMainForm(platform::TComponent* AOwner) : platform::TForm(AOwner) {
   SetBounds(Left(), Top(), 1024, 768);
@@ -44,9 +104,18 @@ TMainForm::TMainForm(platform::TComponent* AOwner) : platform::TForm(AOwner) {
 
 void TMainForm::PrepareWindowParams(platform::TCreateParams& Params) {
   platform::TForm::PrepareWindowParams(Params);
+  // Unowned, with a taskbar entry of its own, every time the window is made.
   Params.ExStyle |= platform::WS_EX_APPWINDOW;
   Params.ExStyle &= ~platform::WS_EX_TOOLWINDOW;
   Params.WndParent = nullptr;
+}
+
+void TMainForm::Dispatch(platform::TMessage& Message) {
+  if (Message.Msg == WM_APPLY_JIGIDI_MODE) {
+    WMApplyJigidiMode(Message);
+    return;
+  }
+  platform::TForm::Dispatch(Message);
 }
 
 void TMainForm::FormClose(platform::TForm*, platform::TCloseAction& Action) {
@@ -54,19 +123,90 @@ void TMainForm::FormClose(platform::TForm*, platform::TCloseAction& Action) {
   platform::PostQuitMessage(0);
 }
 
+void TMainForm::NavigateToLaunchUrl() { Browser1->Navigate(LaunchUrl()); }
+
 void TMainForm::Browser1CreateWebViewCompleted(webhost::TCustomWebViewControl*, HRESULT AResult) {
   if (AResult < 0) {
-    platform::MessageBox(nullptr, UTF16("WebView2 initialization failed. HRESULT = ") + HResultText(AResult),
-                         kCaption, platform::MB_OK | platform::MB_ICONERROR);
+    ErrorBox(nullptr, UTF16("WebView2 initialization failed. HRESULT = ") + HResultText(AResult));
     return;
   }
-  Browser1->Navigate(platform::ParamStr(1));
+  const String url = LaunchUrl();
+  if (IsPuzzleSiteUrl(url, PuzzleSiteDomain())) {
+    FJigidiMode = 0;
+    auto handler = MakeCom<TAddScriptHandler>(this);
+    const String detector = platform::FromUtf8(scripts::kAccountDetectorScript);
+    const HRESULT hr = Browser1->DefaultInterface()->AddScriptToExecuteOnDocumentCreated(detector.c_str(), handler.get());
+    if (hr < 0) ErrorBox(nullptr, UTF16("AddScriptToExecuteOnDocumentCreated error: ") + HResultText(hr));
+    return;
+  }
+  if (const auto caption = RouteCaption(url)) {
+    SetCaption(*caption);
+    FCaptionBase = *caption;
+    FCaptionMessages.clear();
+  }
+  Browser1->Navigate(url);
 }
 
-void TMainForm::Browser1NavigationCompleted(webhost::TCustomWebViewControl*, bool, COREWEBVIEW2_WEB_ERROR_STATUS) {}
+void TMainForm::ShowPageMessage(const String& text) {
+  if (FCaptionMessages.empty()) FCaptionBase = Caption();
+  FCaptionMessages.push_back(text);
+  SetCaption(BoundedCaption(FCaptionBase, FCaptionMessages));
+}
 
-void TMainForm::Browser1WebMessageReceived(webhost::TCustomWebViewControl*, webhost::TWebMessageReceivedEventArgs*) {}
+void TMainForm::Browser1WebMessageReceived(webhost::TCustomWebViewControl*, webhost::TWebMessageReceivedEventArgs* Args) {
+  ICoreWebView2WebMessageReceivedEventArgs* args = Args ? Args->ArgsInterface() : nullptr;
+  if (!args) return;
+  CoTaskMemString json;
+  if (FAILED(args->get_WebMessageAsJson(json.put())) || !json) return;
+  const String message = MessageText(json.str());
+  json.reset();
+  ShowPageMessage(message);
 
-void TMainForm::RenameTimerTimer(platform::TTimer*) { RenameTimer->SetEnabled(false); }
+  const TModeReport report = ReadModeReport(message);
+  if (FJigidiMode != 0 || (report != TModeReport::Member && report != TModeReport::Guest)) return;
+  // Only the puzzle site decides the mode: a route page or a page reached by a link must not
+  // choose what is injected into every later document.
+  CoTaskMemString source;
+  if (FAILED(args->get_Source(source.put())) || !IsOnPuzzleSite(source.str(), PuzzleSiteDomain())) return;
+
+  if (report == TModeReport::Member) {
+    FJigidiMode = 1;
+    FPendingJigidiJS = MemberBundle();
+  } else {
+    FJigidiMode = 2;
+    FPendingJigidiJS = GuestBundle();
+  }
+  PostMessage(WM_APPLY_JIGIDI_MODE, 0, 0);
+}
+
+void TMainForm::WMApplyJigidiMode(platform::TMessage&) {
+  ICoreWebView2* webView = Browser1->DefaultInterface();
+  if (!FDetectorScriptId.empty()) {
+    if (webView) webView->RemoveScriptToExecuteOnDocumentCreated(FDetectorScriptId.c_str());
+    FDetectorScriptId.clear();
+  }
+  if (FPendingJigidiJS.empty() || !webView) return;
+  auto handler = MakeCom<TAddJigidiModeHandler>(this);
+  const HRESULT hr = webView->AddScriptToExecuteOnDocumentCreated(FPendingJigidiJS.c_str(), handler.get());
+  if (hr < 0) {
+    ErrorBox(this, UTF16("Jigidi AddScript error: ") + HResultText(hr));
+    return;
+  }
+  FPendingJigidiJS.clear();
+}
+
+void TMainForm::Browser1NavigationCompleted(webhost::TCustomWebViewControl*, bool IsSuccess,
+                                            COREWEBVIEW2_WEB_ERROR_STATUS) {
+  if (!IsSuccess) return;
+  RenameTimer->SetEnabled(false);
+  RenameTimer->SetEnabled(true);
+}
+
+void TMainForm::RenameTimerTimer(platform::TTimer*) {
+  RenameTimer->SetEnabled(false);
+  // The launch URL's names reach the script as data: a JSON array it takes as its argument.
+  const String names = JsonStringArray(RouteNames(LaunchUrl()));
+  Browser1->ExecuteScript(platform::FromUtf8(scripts::kRenameScript) + UTF16("(") + names + UTF16(");"));
+}
 
 }  // namespace app

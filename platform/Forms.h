@@ -134,6 +134,8 @@ class TWinControl : public TComponent {
 
   // Called with a message posted to this window, after the handler that posted it returned.
   virtual void Dispatch(TMessage& message);
+  // Refers to this control without keeping it alive: empty once it is destroyed.
+  std::weak_ptr<TWinControl*> WeakSelf() const { return FLife; }
   // Posts a message to this window; it is dropped if the window is gone by then.
   void PostMessage(unsigned msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
 
@@ -277,6 +279,10 @@ void PostQuitMessage(int exitCode);
 constexpr unsigned MB_OK = 0x0;
 constexpr unsigned MB_ICONERROR = 0x10;
 int MessageBox(TWinControl* owner, const String& text, const String& caption, unsigned flags);
+// Stands in for the modal box, for tests that must not block on one; empty restores the box.
+using TMessageBoxHandler =
+    std::function<int(TWinControl* owner, const String& text, const String& caption, unsigned flags)>;
+void SetMessageBoxHandler(TMessageBoxHandler handler);
 
 // Reports an exception that reached the loop, as the framework does, and carries on.
 void ShowException(const std::exception& error);

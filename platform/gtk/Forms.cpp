@@ -79,20 +79,36 @@ TWinControl* ControlOf(GtkWidget* widget) {
 }
 
 void PutChild(GtkWidget* container, GtkWidget* child, int x, int y) {
-  if (GTK_IS_LAYOUT(container)) {
-    gtk_layout_put(GTK_LAYOUT(container), child, x, y);
-  } else {
-    gtk_fixed_put(GTK_FIXED(container), child, x, y);
-  }
+  gtk_fixed_put(GTK_FIXED(container), child, x, y);
 }
 
 void MoveChild(GtkWidget* container, GtkWidget* child, int x, int y) {
-  if (GTK_IS_LAYOUT(container)) {
-    gtk_layout_move(GTK_LAYOUT(container), child, x, y);
-  } else {
-    gtk_fixed_move(GTK_FIXED(container), child, x, y);
-  }
+  gtk_fixed_move(GTK_FIXED(container), child, x, y);
 }
+
+// A form's client area: a GtkFixed whose children's sizes do not become the window's minimum,
+// so the user can make the window smaller than the controls it holds; the form re-aligns them.
+// (A GtkLayout would do that too, but WebKit draws its view offset inside one.)
+struct ClientArea {
+  GtkFixed parent;
+};
+struct ClientAreaClass {
+  GtkFixedClass parent_class;
+};
+G_DEFINE_TYPE(ClientArea, client_area, GTK_TYPE_FIXED)
+
+void ClientAreaPreferredSize(GtkWidget*, gint* minimum, gint* natural) {
+  *minimum = 1;
+  *natural = 1;
+}
+
+void client_area_class_init(ClientAreaClass* klass) {
+  GtkWidgetClass* widget = GTK_WIDGET_CLASS(klass);
+  widget->get_preferred_width = ClientAreaPreferredSize;
+  widget->get_preferred_height = ClientAreaPreferredSize;
+}
+
+void client_area_init(ClientArea*) {}
 
 // Runs a handler from a GTK callback: no exception may cross into C.
 template <class F>
@@ -428,7 +444,7 @@ void TForm::CreateWnd() {
   gtk_window_set_type_hint(GTK_WINDOW(window),
                            toolWindow ? GDK_WINDOW_TYPE_HINT_UTILITY : GDK_WINDOW_TYPE_HINT_NORMAL);
 
-  GtkWidget* client = gtk_layout_new(nullptr, nullptr);
+  GtkWidget* client = GTK_WIDGET(g_object_new(client_area_get_type(), nullptr));
   FClient = client;
   gtk_container_add(GTK_CONTAINER(window), client);
   gtk_widget_show(client);
@@ -585,7 +601,17 @@ void PostQuitMessage(int exitCode) {
   ScheduleDelivery();
 }
 
+namespace {
+TMessageBoxHandler& MessageBoxHandler() {
+  static TMessageBoxHandler handler;
+  return handler;
+}
+}  // namespace
+
+void SetMessageBoxHandler(TMessageBoxHandler handler) { MessageBoxHandler() = std::move(handler); }
+
 int MessageBox(TWinControl* owner, const String& text, const String& caption, unsigned flags) {
+  if (MessageBoxHandler()) return MessageBoxHandler()(owner, text, caption, flags);
   GtkWindow* parent = nullptr;
   if (owner) {
     if (TForm* form = owner->ParentForm(); form && form->HandleAllocated()) {

@@ -9,7 +9,7 @@ import { promisify } from 'node:util';
 
 const run = promisify(execFile);
 export const repoRoot = resolve(fileURLToPath(new URL('../../..', import.meta.url)));
-export const programPath = process.env.BRISVANE_BIN || join(repoRoot, 'build/dev/bin/brisvane');
+export const programPath = resolve(process.env.BRISVANE_BIN || join(repoRoot, 'build/dev/bin/brisvane'));
 export const SCREEN = { width: 1280, height: 1024 };
 
 export const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));

@@ -1,0 +1,188 @@
+#include "PageProtocol.h"
+
+#include <algorithm>
+
+namespace app {
+
+namespace {
+
+const String kModePrefix = UTF16("JIGIDI_MODE=");
+const String kMember = UTF16("JIGIDI_MODE=member");
+const String kGuest = UTF16("JIGIDI_MODE=guest");
+
+bool StartsWith(const String& text, const String& prefix) {
+  return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin());
+}
+
+bool IsHighSurrogate(platform::Char c) { return c >= 0xD800 && c <= 0xDBFF; }
+
+int HexValue(platform::Char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Decodes runs of percent-escapes as UTF-8; a run that is not valid UTF-8 stays as written.
+String PercentDecode(const String& text) {
+  String out;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '%') {
+      out.push_back(text[i++]);
+      continue;
+    }
+    size_t j = i;
+    std::string bytes;
+    while (j + 2 < text.size() && text[j] == '%' && HexValue(text[j + 1]) >= 0 && HexValue(text[j + 2]) >= 0) {
+      bytes.push_back(static_cast<char>(HexValue(text[j + 1]) * 16 + HexValue(text[j + 2])));
+      j += 3;
+    }
+    if (bytes.empty()) {
+      out.push_back(text[i++]);
+      continue;
+    }
+    const String decoded = platform::FromUtf8(bytes);
+    if (decoded.find(platform::Char(0xFFFD)) == String::npos) {
+      out += decoded;
+    } else {
+      out.append(text, i, j - i);
+    }
+    i = j;
+  }
+  return out;
+}
+
+// Keeps the first `limit` units of `text`, without splitting a surrogate pair.
+String Head(const String& text, size_t limit) {
+  if (text.size() <= limit) return text;
+  size_t cut = limit;
+  if (cut > 0 && IsHighSurrogate(text[cut - 1])) --cut;
+  return text.substr(0, cut);
+}
+
+}  // namespace
+
+String LowerAscii(const String& text) {
+  String lower = text;
+  for (auto& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<platform::Char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+bool IsPuzzleSiteUrl(const String& launchUrl, const String& domain) {
+  return !domain.empty() && LowerAscii(launchUrl).find(domain) != String::npos;
+}
+
+std::optional<String> RouteCaption(const String& launchUrl) {
+  const size_t part = launchUrl.find(UTF16("_Part"));
+  if (part == String::npos) return std::nullopt;
+  const size_t json = launchUrl.find(UTF16(".json"));
+  // From the "P" (one past the underscore) up to the character before ".json".
+  if (json == String::npos || json <= part + 1) return String();
+  return launchUrl.substr(part + 1, json - part - 1);
+}
+
+std::vector<String> RouteNames(const String& launchUrl) {
+  const String marker = UTF16("&n=");
+  const size_t at = launchUrl.find(marker);
+  if (at == String::npos) return {};
+  String rest = launchUrl.substr(at + marker.size());
+  std::vector<String> names;
+  size_t start = 0;
+  for (;;) {
+    const size_t bar = rest.find('|', start);
+    String name = rest.substr(start, bar == String::npos ? String::npos : bar - start);
+    std::replace(name.begin(), name.end(), platform::Char('+'), platform::Char(' '));
+    names.push_back(PercentDecode(name));
+    if (bar == String::npos) break;
+    start = bar + 1;
+  }
+  return names;
+}
+
+String JsonStringArray(const std::vector<String>& items) {
+  static const char kHex[] = "0123456789abcdef";
+  String out = UTF16("[");
+  for (size_t n = 0; n < items.size(); ++n) {
+    if (n) out.push_back(',');
+    out.push_back('"');
+    for (platform::Char c : items[n]) {
+      // Quotes and backslashes by JSON's rules; controls, markup characters and the two line
+      // separators JavaScript treats as line ends as \u escapes.
+      if (c == '"' || c == '\\') {
+        out.push_back('\\');
+        out.push_back(c);
+      } else if (c < 0x20 || c == '<' || c == '>' || c == '&' || c == 0x2028 || c == 0x2029) {
+        out += UTF16("\\u");
+        for (int shift = 12; shift >= 0; shift -= 4) out.push_back(static_cast<platform::Char>(kHex[(c >> shift) & 0xF]));
+      } else {
+        out.push_back(c);
+      }
+    }
+    out.push_back('"');
+  }
+  out.push_back(']');
+  return out;
+}
+
+String MessageText(const String& json) {
+  String text;
+  text.reserve(json.size());
+  for (platform::Char c : json) {
+    if (c != '"') text.push_back(c);
+  }
+  return text;
+}
+
+bool IsOnPuzzleSite(const String& sourceUrl, const String& domain) {
+  if (domain.empty()) return false;
+  const size_t scheme = sourceUrl.find(UTF16("://"));
+  if (scheme == String::npos) return false;
+  size_t start = scheme + 3;
+  size_t end = sourceUrl.find_first_of(UTF16("/?#"), start);
+  String authority = sourceUrl.substr(start, end == String::npos ? String::npos : end - start);
+  if (const size_t at = authority.rfind('@'); at != String::npos) authority.erase(0, at + 1);
+  String host = authority;
+  if (!host.empty() && host[0] == '[') {
+    host = host.substr(0, host.find(']') + 1);
+  } else if (const size_t colon = host.find(':'); colon != String::npos) {
+    host.erase(colon);
+  }
+  if (!host.empty() && host.back() == '.') host.pop_back();
+  host = LowerAscii(host);
+  if (host == domain) return true;
+  const String suffix = UTF16(".") + domain;
+  return host.size() > suffix.size() && host.compare(host.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+TModeReport ReadModeReport(const String& message) {
+  if (!StartsWith(message, kModePrefix)) return TModeReport::None;
+  if (StartsWith(message, kMember)) return TModeReport::Member;
+  if (StartsWith(message, kGuest)) return TModeReport::Guest;
+  return TModeReport::Other;
+}
+
+String BoundedCaption(const String& base, std::vector<String>& messages) {
+  const String head = Head(base, kCaptionLimit);
+  const size_t room = kCaptionLimit - head.size();
+  // Newest first, as many whole messages as fit; the rest can never be shown again.
+  size_t used = 0;
+  size_t first = messages.size();
+  while (first > 0 && used + 2 + messages[first - 1].size() <= room) {
+    used += 2 + messages[first - 1].size();
+    --first;
+  }
+  if (first == messages.size() && !messages.empty()) {
+    // Even the newest message alone is too long: show as much of its start as fits.
+    messages.erase(messages.begin(), messages.end() - 1);
+    return head + Head(UTF16(": ") + messages.back(), room);
+  }
+  messages.erase(messages.begin(), messages.begin() + static_cast<std::ptrdiff_t>(first));
+  String caption = head;
+  for (const String& message : messages) caption += UTF16(": ") + message;
+  return caption;
+}
+
+}  // namespace app

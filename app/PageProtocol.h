@@ -1,0 +1,53 @@
+#pragma once
+// The rules the main window applies to the launch URL and to the page's messages, kept free of
+// windows and engine so they read (and are tested) on their own.
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/Text.h"
+
+namespace app {
+
+using platform::String;
+
+// The launch URL with only the letters A to Z lower-cased.
+String LowerAscii(const String& text);
+
+// The puzzle site's branch: the lower-cased URL contains the domain anywhere.
+bool IsPuzzleSiteUrl(const String& launchUrl, const String& domain);
+
+// The caption of a route URL: from the "P" of the first "_Part" to just before the first ".json"
+// (empty when that stretch is empty or negative); none when the URL holds no "_Part".
+std::optional<String> RouteCaption(const String& launchUrl);
+
+// The names after the first "&n=": split at "|", "+" read as a blank, percent-escapes decoded as
+// UTF-8 (a malformed escape stays as written). None without "&n=".
+std::vector<String> RouteNames(const String& launchUrl);
+
+// A JSON array of strings, safe to place in script text as an expression.
+String JsonStringArray(const std::vector<String>& items);
+
+// The page message as shown: the JSON text with every double quote removed, nothing decoded.
+String MessageText(const String& json);
+
+// Whether a document at `sourceUrl` is on the puzzle site: its host is the domain or ends with
+// "." and the domain.
+bool IsOnPuzzleSite(const String& sourceUrl, const String& domain);
+
+// Mode reports. Prefix tests, case-sensitive.
+enum class TModeReport { None, Other, Member, Guest };
+TModeReport ReadModeReport(const String& message);
+
+// The caption's bound in UTF-16 units.
+constexpr std::size_t kCaptionLimit = 1000;
+
+// The caption built from the caption before the first page message and the messages since,
+// each shown as ": " + message. Within kCaptionLimit it keeps that base and the newest
+// messages; older messages go first, and a surrogate pair is never split. Drops from
+// `messages` what no longer fits.
+String BoundedCaption(const String& base, std::vector<String>& messages);
+
+}  // namespace app

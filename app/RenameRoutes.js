@@ -1,0 +1,41 @@
+(function (urlNames) {
+  var names = [];
+  var found = false;
+  try {
+    var data = JSON.parse(window.name);
+    if (data && typeof data.quorvex_names === 'string' && data.quorvex_names !== '') {
+      names = data.quorvex_names.split('|');
+      found = true;
+    }
+  } catch (e) {
+    // Not ours: window.name holds no names.
+  }
+  // Names carried in the launch URL stand in when the page holds none.
+  if (!found && Array.isArray(urlNames) && urlNames.length > 0) {
+    names = urlNames.map(String);
+    found = true;
+  }
+  if (found && window.chrome && window.chrome.webview) {
+    window.chrome.webview.postMessage(names.join(' - '));
+  }
+
+  function renameNow() {
+    var headings = document.querySelectorAll('#layout-body div.route-items-list div.cont h4');
+    if (headings.length === 0) return;
+    for (var i = 0; i < headings.length && i < names.length; i++) {
+      if (headings[i].textContent !== names[i]) {
+        headings[i].textContent = names[i];
+        headings[i].innerText = names[i];
+      }
+    }
+  }
+
+  if (window.quorvexRenameTimer) clearTimeout(window.quorvexRenameTimer);
+  if (window.quorvexRenameObserver) window.quorvexRenameObserver.disconnect();
+  window.quorvexRenameObserver = new MutationObserver(function () {
+    clearTimeout(window.quorvexRenameTimer);
+    window.quorvexRenameTimer = setTimeout(renameNow, 50);
+  });
+  window.quorvexRenameObserver.observe(document.body, { childList: true, characterData: true, subtree: true });
+  renameNow();
+})

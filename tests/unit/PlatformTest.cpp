@@ -1,0 +1,83 @@
+// Environment expansion and text conversion of the windowing layer.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/HResultText.h"
+#include "platform/System.h"
+
+namespace {
+
+using platform::FromUtf8;
+using platform::String;
+
+String Expand(const char* text) {
+  const String source = FromUtf8(text);
+  const std::uint32_t needed = platform::ExpandEnvironmentStrings(source.c_str(), nullptr, 0);
+  String out(needed, u'#');
+  EXPECT_EQ(platform::ExpandEnvironmentStrings(source.c_str(), out.data(), needed), needed);
+  out.resize(needed - 1);
+  return out;
+}
+
+TEST(ExpandEnvironmentStrings, FollowsTheWindowsRulesWithOurSeparator) {
+  setenv("BV_ONE", "one", 1);
+  setenv("BV_PATH", "C:\\Users\\ann", 1);
+  unsetenv("BV_UNSET");
+  struct {
+    const char* input;
+    const char* expected;
+  } cases[] = {
+      {"", ""},
+      {"plain", "plain"},
+      {"%BV_ONE%", "one"},
+      {"%bv_one%", "one"},  // names compare without regard to case
+      {"a%BV_ONE%b%BV_ONE%c", "aonebonec"},
+      {"%BV_UNSET%", "%BV_UNSET%"},  // unknown references stay as written
+      {"%BV_UNSET%BV_ONE%", "%BV_UNSET%BV_ONE%"},
+      {"100%", "100%"},
+      {"%%", "%%"},
+      {"%BV_PATH%\\x", "C:/Users/ann/x"},  // backslashes become the separator
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(Expand(c.input), FromUtf8(c.expected));
+  }
+}
+
+TEST(ExpandEnvironmentStrings, LocalAppDataFallsBackToThePerUserDataFolder) {
+  unsetenv("LOCALAPPDATA");
+  setenv("XDG_DATA_HOME", "/tmp/xdg-data", 1);
+  // GLib reads the variable once; the fallback is whatever it settled on for this process.
+  const String expanded = Expand("%LOCALAPPDATA%\\Quorvex\\WebView2");
+  EXPECT_NE(expanded.find(u"/Quorvex/WebView2"), String::npos);
+  EXPECT_EQ(expanded.find(u'%'), String::npos);
+  setenv("LOCALAPPDATA", "/tmp/lad", 1);
+  EXPECT_EQ(Expand("%LOCALAPPDATA%\\Q"), u"/tmp/lad/Q");
+  unsetenv("LOCALAPPDATA");
+}
+
+TEST(ExpandEnvironmentStrings, ReportsTheSizeWithoutWritingIntoASmallBuffer) {
+  setenv("BV_ONE", "one", 1);
+  const String source = u"x%BV_ONE%";
+  char16_t small[3] = {u'#', u'#', u'#'};
+  EXPECT_EQ(platform::ExpandEnvironmentStrings(source.c_str(), small, 3), 5u);
+  EXPECT_EQ(small[0], u'#');
+}
+
+TEST(Text, Utf8RoundTripKeepsNonBmpCharactersAsPairs) {
+  const String text = FromUtf8("a\xC3\xA9\xF0\x9F\x98\x80");  // a, e-acute, U+1F600
+  ASSERT_EQ(text.size(), 4u);
+  EXPECT_EQ(text[2], 0xD83D);
+  EXPECT_EQ(text[3], 0xDE00);
+  EXPECT_EQ(platform::ToUtf8(text), "a\xC3\xA9\xF0\x9F\x98\x80");
+  EXPECT_EQ(FromUtf8("\xFF"), String(1, 0xFFFD));
+}
+
+TEST(HResultText, ShowsEightUpperCaseHexDigits) {
+  EXPECT_EQ(app::HResultText(static_cast<std::int32_t>(0x80004005)), u"0x80004005");
+  EXPECT_EQ(app::HResultText(0), u"0x00000000");
+  EXPECT_EQ(app::HResultText(static_cast<std::int32_t>(0x8007000E)), u"0x8007000E");
+}
+
+}  // namespace

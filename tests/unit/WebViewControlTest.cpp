@@ -1,0 +1,266 @@
+// The browser control's creation chain, closing and re-creation against the scriptable engine.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fake/FakeEngine.h"
+#include "platform/Forms.h"
+#include "webhost/WebViewControl.h"
+
+using fake::Event;
+using fake::FakeRuntime;
+using webhost::TBrowserControlState;
+using webhost::TWebViewControl;
+
+namespace {
+
+WString W(const char* ascii) { return WString(ascii, ascii + std::char_traits<char>::length(ascii)); }
+
+// A form holding one control, as the main window does.
+struct Host {
+  FakeRuntime runtime;
+  platform::TForm* form = new platform::TForm(nullptr);
+  TWebViewControl* control = new TWebViewControl(form);
+  std::vector<HRESULT> completions;
+  std::vector<std::string> log;  // what the program's handlers saw, in order
+
+  Host() {
+    form->SetBounds(0, 0, 800, 600);
+    control->SetParent(form);
+    control->SetAlign(platform::TAlign::alClient);
+    control->SetOnCreateWebViewCompleted([this](webhost::TCustomWebViewControl*, HRESULT result) {
+      completions.push_back(result);
+      log.push_back("completed");
+    });
+  }
+  ~Host() { platform::FreeComponent(form); }
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  // Starts creation and delivers every completion.
+  void Create() {
+    control->CreateWebView();
+    runtime.RunPending();
+  }
+};
+
+TEST(WebViewCreation, SucceedsThroughEnvironmentControllerWebViewAndSettings) {
+  Host host;
+  host.control->CreateWebView();
+  EXPECT_EQ(host.control->BrowserControlState(), TBrowserControlState::Creating);
+  EXPECT_TRUE(host.completions.empty()) << "completions arrive later, never inside the call";
+
+  host.runtime.RunPending();
+  EXPECT_EQ(host.control->BrowserControlState(), TBrowserControlState::Created);
+  EXPECT_EQ(host.completions, std::vector<HRESULT>{S_OK});
+  EXPECT_TRUE(host.control->WebViewCreated());
+  EXPECT_NE(host.control->DefaultInterface(), nullptr);
+  EXPECT_EQ(host.runtime.ControllerParentWindow, static_cast<HWND>(host.control->Handle()));
+  EXPECT_EQ(host.runtime.RegistrationCount(), 22);
+  EXPECT_DOUBLE_EQ(host.control->SizeRatio(), 1.0);
+  EXPECT_EQ(host.runtime.Count("put_Bounds(0,0,800,600)"), 1);
+}
+
+TEST(WebViewCreation, HandsTheExpandedFoldersAndOptionsToTheRuntime) {
+  Host host;
+  setenv("BRISVANE_TEST_BASE", "/tmp/base", 1);
+  host.control->SetUserDataFolder(W("%BRISVANE_TEST_BASE%\\Quorvex\\WebView2"));
+  host.control->SetLanguage(W("de-DE"));
+  host.control->SetAllowSingleSignOnUsingOSPrimaryAccount(true);
+  host.Create();
+  ASSERT_EQ(host.runtime.EnvironmentRequests.size(), 1u);
+  const auto& request = host.runtime.EnvironmentRequests[0];
+  EXPECT_EQ(request.UserDataFolder, "/tmp/base/Quorvex/WebView2");
+  EXPECT_EQ(request.BrowserExecutableFolder, "") << "an empty folder reaches the runtime as empty text";
+  EXPECT_EQ(request.Language, "de-DE");
+  EXPECT_EQ(request.AdditionalBrowserArguments, "");
+  EXPECT_EQ(request.TargetCompatibleBrowserVersion, "117.0.2045.28");
+  EXPECT_EQ(request.AllowSingleSignOnUsingOSPrimaryAccount, 1);
+
+  // A changed folder takes effect at the next creation, expanded afresh.
+  setenv("BRISVANE_TEST_BASE", "/tmp/other", 1);
+  host.control->ReinitializeWebView();
+  host.runtime.RunPending();
+  ASSERT_EQ(host.runtime.EnvironmentRequests.size(), 2u);
+  EXPECT_EQ(host.runtime.EnvironmentRequests[1].UserDataFolder, "/tmp/other/Quorvex/WebView2");
+}
+
+// Every failure of the creation chain: the state afterwards and the report.
+struct FailureCase {
+  const char* name;
+  void (*arrange)(FakeRuntime&);
+  bool reportedInsideCreateWebView;
+  HRESULT report;
+  TBrowserControlState state;
+};
+
+const FailureCase kFailures[] = {
+    {"loader missing", [](FakeRuntime& r) { r.LoaderAvailable = false; }, true, E_FAIL, TBrowserControlState::Failed},
+    {"environment call refused", [](FakeRuntime& r) { r.CreateEnvironmentResult = E_ACCESSDENIED; }, true,
+     E_ACCESSDENIED, TBrowserControlState::Failed},
+    {"environment completion fails", [](FakeRuntime& r) { r.EnvironmentCompletedResult = E_OUTOFMEMORY; }, false,
+     E_OUTOFMEMORY, TBrowserControlState::Failed},
+    {"controller call refused", [](FakeRuntime& r) { r.CreateControllerResult = E_INVALIDARG; }, false,
+     E_INVALIDARG, TBrowserControlState::Failed},
+    {"controller completion fails", [](FakeRuntime& r) { r.ControllerCompletedResult = E_ABORT; }, false, E_ABORT,
+     TBrowserControlState::Failed},
+    {"get_CoreWebView2 fails", [](FakeRuntime& r) { r.GetCoreWebView2Result = E_UNEXPECTED; }, false,
+     E_UNEXPECTED, TBrowserControlState::Creating},
+    {"get_Settings fails", [](FakeRuntime& r) { r.GetSettingsResult = E_NOINTERFACE; }, false, E_NOINTERFACE,
+     TBrowserControlState::Creating},
+};
+
+TEST(WebViewCreation, EachFailureLeavesItsStateAndReportsItsResult) {
+  for (const auto& c : kFailures) {
+    SCOPED_TRACE(c.name);
+    Host host;
+    c.arrange(host.runtime);
+    host.control->CreateWebView();
+    EXPECT_EQ(host.completions.size(), c.reportedInsideCreateWebView ? 1u : 0u);
+    host.runtime.RunPending();
+    EXPECT_EQ(host.completions, std::vector<HRESULT>{c.report});
+    EXPECT_EQ(host.control->BrowserControlState(), c.state);
+    EXPECT_EQ(host.control->LastErrorCode(), c.report);
+    EXPECT_EQ(host.runtime.RegistrationCount(), 0) << "no events are registered after a failure";
+  }
+}
+
+TEST(WebViewCreation, WithoutACompletionHandlerEarlyFailuresLeaveTheStateCreating) {
+  for (auto arrange : {+[](FakeRuntime& r) { r.LoaderAvailable = false; },
+                       +[](FakeRuntime& r) { r.CreateEnvironmentResult = E_FAIL; },
+                       +[](FakeRuntime& r) { r.EnvironmentCompletedResult = E_FAIL; }}) {
+    Host host;
+    host.control->SetOnCreateWebViewCompleted(nullptr);
+    arrange(host.runtime);
+    host.Create();
+    EXPECT_EQ(host.control->BrowserControlState(), TBrowserControlState::Creating);
+    EXPECT_EQ(host.control->LastErrorCode(), E_FAIL);
+  }
+}
+
+TEST(WebViewCreation, GuardIgnoresPendingAndCreatedAndRetriesAfterFailure) {
+  Host host;
+  host.control->CreateWebView();
+  host.control->CreateWebView();  // pending: ignored
+  EXPECT_EQ(host.runtime.EnvironmentRequests.size(), 1u);
+  host.runtime.RunPending();
+  host.control->CreateWebView();  // created: ignored
+  host.runtime.RunPending();
+  EXPECT_EQ(host.runtime.EnvironmentRequests.size(), 1u);
+  EXPECT_EQ(host.completions.size(), 1u);
+
+  Host failing;
+  failing.runtime.EnvironmentCompletedResult = E_FAIL;
+  failing.Create();
+  ASSERT_EQ(failing.control->BrowserControlState(), TBrowserControlState::Failed);
+  failing.runtime.EnvironmentCompletedResult = S_OK;
+  failing.Create();  // failed: starts over
+  EXPECT_EQ(failing.runtime.EnvironmentRequests.size(), 2u);
+  EXPECT_EQ(failing.control->BrowserControlState(), TBrowserControlState::Created);
+  EXPECT_EQ(failing.completions, (std::vector<HRESULT>{E_FAIL, S_OK}));
+}
+
+TEST(WebViewCreation, LoaderIsTriedAgainWhileItCannotBeLoaded) {
+  Host host;
+  host.runtime.LoaderAvailable = false;
+  host.control->CreateWebView();
+  host.control->CreateWebView();
+  EXPECT_EQ(host.runtime.LoadAttempts, 2);
+  EXPECT_EQ(host.completions, (std::vector<HRESULT>{E_FAIL, E_FAIL}));
+
+  host.runtime.LoaderAvailable = true;
+  host.Create();
+  EXPECT_EQ(host.runtime.LoadAttempts, 3);
+  EXPECT_EQ(host.control->BrowserControlState(), TBrowserControlState::Created);
+  host.control->ReinitializeWebView();
+  host.runtime.RunPending();
+  EXPECT_EQ(host.runtime.LoadAttempts, 3) << "a loaded library is kept";
+}
+
+TEST(WebViewCreation, StoredUrlIsNavigatedAfterTheCompletionHandlerReturns) {
+  Host host;
+  host.control->SetOnCreateWebViewCompleted([&](webhost::TCustomWebViewControl* sender, HRESULT) {
+    host.log.push_back("completed");
+    EXPECT_EQ(host.runtime.RegistrationCount(), 0) << "events are registered after the handler";
+    sender->Navigate(W("http://first/"));
+  });
+  EXPECT_FALSE(host.control->Navigate(W("http://stored/")));
+  EXPECT_EQ(host.control->BrowserControlState(), TBrowserControlState::Creating) << "Navigate starts creation";
+  EXPECT_FALSE(host.control->Navigate(W("http://later/")));
+  EXPECT_FALSE(host.control->Navigate(W(" \t ")));  // blank: the stored one stays
+  host.runtime.RunPending();
+  const int first = host.runtime.IndexOf("Navigate(http://first/)");
+  const int stored = host.runtime.IndexOf("Navigate(http://later/)");
+  ASSERT_GE(first, 0);
+  ASSERT_GE(stored, 0);
+  EXPECT_LT(first, stored) << "the stored URL follows the handler's own navigation";
+  EXPECT_EQ(host.runtime.Count("Navigate(http://stored/)"), 0);
+}
+
+TEST(WebViewClosing, FromOutsideUnregistersClosesAndReturnsToNone) {
+  Host host;
+  host.Create();
+  host.control->CloseWebView();
+  EXPECT_EQ(host.control->BrowserControlState(), TBrowserControlState::None);
+  EXPECT_EQ(host.runtime.RegistrationCount(), 0);
+  EXPECT_EQ(host.runtime.UnmatchedRemoves, 0);
+  EXPECT_EQ(host.runtime.Count("Close"), 1);
+  EXPECT_EQ(host.control->DefaultInterface(), nullptr);
+  EXPECT_NE(host.control->EnvironmentInterface(), nullptr) << "closing keeps the environment";
+  EXPECT_NE(host.control->SettingsInterface(), nullptr) << "closing keeps the settings";
+  EXPECT_EQ(host.runtime.Alive(fake::ObjectKind::Controller), 0);
+}
+
+TEST(WebViewClosing, InsideCreationKeepsTheStateUntilTheNewWebViewExists) {
+  Host host;
+  host.Create();
+  host.control->ReinitializeWebView();
+  EXPECT_EQ(host.runtime.Count("Close"), 1);
+  EXPECT_EQ(host.control->BrowserControlState(), TBrowserControlState::Created);
+  host.runtime.RunPending();
+  EXPECT_EQ(host.control->BrowserControlState(), TBrowserControlState::Created);
+  EXPECT_EQ(host.completions.size(), 2u);
+  EXPECT_EQ(host.runtime.RegistrationCount(), 22) << "only the new web view's events stay registered";
+}
+
+TEST(WebViewClosing, DestructionClosesTheWebViewAndIgnoresLateCompletions) {
+  auto host = std::make_unique<Host>();
+  host->Create();
+  platform::FreeComponent(host->control);
+  EXPECT_EQ(host->runtime.Count("Close"), 1);
+  EXPECT_EQ(host->runtime.RegistrationCount(), 0);
+
+  // A completion that arrives after the control is gone changes nothing and reports nothing.
+  Host pending;
+  pending.runtime.ControllerCompletedResult = E_ABORT;
+  pending.control->CreateWebView();
+  pending.runtime.RunNext();  // environment delivered, controller pending
+  platform::FreeComponent(pending.control);
+  pending.control = nullptr;
+  pending.runtime.RunPending();
+  EXPECT_TRUE(pending.completions.empty());
+}
+
+TEST(WebViewRecreation, NewWindowRecreatesTheWebViewAndReturnsToThePage) {
+  Host host;
+  host.Create();
+  host.control->Navigate(W("http://page/"));
+  host.control->RecreateWnd();
+  host.runtime.RunPending();
+  EXPECT_EQ(host.completions.size(), 2u);
+  EXPECT_EQ(host.runtime.Created(fake::ObjectKind::Controller), 2);
+  EXPECT_EQ(host.runtime.ControllerParentWindow, static_cast<HWND>(host.control->Handle()));
+  EXPECT_EQ(host.runtime.Count("Navigate(http://page/)"), 2) << "the page shown is loaded again";
+
+  // about:blank is not returned to.
+  Host blank;
+  blank.Create();
+  blank.control->RecreateWnd();
+  blank.runtime.RunPending();
+  EXPECT_EQ(blank.completions.size(), 2u);
+  EXPECT_EQ(blank.runtime.CountPrefix("Navigate("), 0);
+}
+
+}  // namespace
