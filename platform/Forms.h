@@ -272,6 +272,8 @@ class TApplication : public TComponent {
 bool InitWindowing(int* argc, char*** argv);
 // Runs the message loop until the quit message; returns the code given to PostQuitMessage.
 int RunMessageLoop();
+// Handles whatever is waiting (posted messages, timers, window events) without blocking.
+void ProcessMessages();
 // Ends the loop once the messages posted before it have been handled.
 void PostQuitMessage(int exitCode);
 

@@ -594,6 +594,10 @@ int RunMessageLoop() {
   return queue.ExitCode;
 }
 
+void ProcessMessages() {
+  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+}
+
 void PostQuitMessage(int exitCode) {
   auto& queue = Queue();
   queue.QuitPending = true;
