@@ -1,0 +1,165 @@
+#include "Download.h"
+
+namespace engine {
+namespace {
+
+void OnReceivedDataSignal(WebKitDownload*, guint64, gpointer self) {
+  ComPtr<TDownloadOperation> keep(static_cast<TDownloadOperation*>(self));
+  keep->OnReceivedData();
+}
+void OnFinishedSignal(WebKitDownload*, gpointer self) {
+  ComPtr<TDownloadOperation> keep(static_cast<TDownloadOperation*>(self));
+  keep->OnFinished();
+}
+void OnFailedSignal(WebKitDownload*, GError* error, gpointer self) {
+  ComPtr<TDownloadOperation> keep(static_cast<TDownloadOperation*>(self));
+  keep->OnFailed(error);
+}
+
+}  // namespace
+
+TDownloadOperation::TDownloadOperation(WebKitDownload* download)
+    : FDownload(TGObjectPtr<WebKitDownload>::Share(download)) {
+  // The operation lives as long as the transfer: the reference taken here is
+  // dropped when WebKit reports the end.
+  AddRef();
+  g_signal_connect(download, "received-data", G_CALLBACK(OnReceivedDataSignal), this);
+  g_signal_connect(download, "finished", G_CALLBACK(OnFinishedSignal), this);
+  g_signal_connect(download, "failed", G_CALLBACK(OnFailedSignal), this);
+}
+
+TDownloadOperation::~TDownloadOperation() { Disconnect(); }
+
+void TDownloadOperation::Disconnect() {
+  if (FDownload) g_signal_handlers_disconnect_by_data(FDownload.get(), this);
+}
+
+void TDownloadOperation::OnReceivedData() {
+  FBytesReceivedChanged.Fire(static_cast<ICoreWebView2DownloadOperation*>(this),
+                             static_cast<IUnknown*>(nullptr));
+}
+
+void TDownloadOperation::OnFinished() {
+  // WebKit emits "finished" after "failed" too; the first word counts.
+  if (FState == COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS) {
+    FState = COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED;
+    FStateChanged.Fire(static_cast<ICoreWebView2DownloadOperation*>(this),
+                       static_cast<IUnknown*>(nullptr));
+  }
+  Disconnect();
+  Release();
+}
+
+void TDownloadOperation::OnFailed(const GError* error) {
+  if (FState != COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS) return;
+  FState = COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED;
+  if (FUserCancelled || g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER))
+    FReason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_CANCELED;
+  else if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_DESTINATION))
+    FReason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_FAILED;
+  else
+    FReason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_FAILED;
+  FStateChanged.Fire(static_cast<ICoreWebView2DownloadOperation*>(this),
+                     static_cast<IUnknown*>(nullptr));
+}
+
+HRESULT TDownloadOperation::add_BytesReceivedChanged(ICoreWebView2BytesReceivedChangedEventHandler* h,
+                                                     EventRegistrationToken* token) {
+  return FBytesReceivedChanged.Add(h, token);
+}
+HRESULT TDownloadOperation::remove_BytesReceivedChanged(EventRegistrationToken token) {
+  return FBytesReceivedChanged.Remove(token);
+}
+HRESULT TDownloadOperation::add_EstimatedEndTimeChanged(ICoreWebView2EstimatedEndTimeChangedEventHandler* h,
+                                                        EventRegistrationToken* token) {
+  return FEstimatedEndTimeChanged.Add(h, token);
+}
+HRESULT TDownloadOperation::remove_EstimatedEndTimeChanged(EventRegistrationToken token) {
+  return FEstimatedEndTimeChanged.Remove(token);
+}
+HRESULT TDownloadOperation::add_StateChanged(ICoreWebView2StateChangedEventHandler* h,
+                                             EventRegistrationToken* token) {
+  return FStateChanged.Add(h, token);
+}
+HRESULT TDownloadOperation::remove_StateChanged(EventRegistrationToken token) {
+  return FStateChanged.Remove(token);
+}
+
+HRESULT TDownloadOperation::get_Uri(LPWSTR* uri) {
+  WebKitURIRequest* request = webkit_download_get_request(FDownload.get());
+  return ReturnString(request ? webkit_uri_request_get_uri(request) : "", uri);
+}
+
+HRESULT TDownloadOperation::get_ContentDisposition(LPWSTR* value) {
+  WebKitURIResponse* response = webkit_download_get_response(FDownload.get());
+  SoupMessageHeaders* headers = response ? webkit_uri_response_get_http_headers(response) : nullptr;
+  const char* disposition =
+      headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+  return ReturnString(disposition ? disposition : "", value);
+}
+
+HRESULT TDownloadOperation::get_MimeType(LPWSTR* value) {
+  WebKitURIResponse* response = webkit_download_get_response(FDownload.get());
+  const char* mime = response ? webkit_uri_response_get_mime_type(response) : nullptr;
+  return ReturnString(mime ? mime : "", value);
+}
+
+HRESULT TDownloadOperation::get_TotalBytesToReceive(INT64* value) {
+  if (!value) return E_POINTER;
+  WebKitURIResponse* response = webkit_download_get_response(FDownload.get());
+  const guint64 length = response ? webkit_uri_response_get_content_length(response) : 0;
+  *value = length ? static_cast<INT64>(length) : -1;  // -1: unknown
+  return S_OK;
+}
+
+HRESULT TDownloadOperation::get_BytesReceived(INT64* value) {
+  if (!value) return E_POINTER;
+  *value = static_cast<INT64>(webkit_download_get_received_data_length(FDownload.get()));
+  return S_OK;
+}
+
+HRESULT TDownloadOperation::get_EstimatedEndTime(LPWSTR* value) { return ReturnString(std::string(), value); }
+
+HRESULT TDownloadOperation::get_ResultFilePath(LPWSTR* value) {
+  const char* destination = webkit_download_get_destination(FDownload.get());
+  return ReturnString(destination ? std::string(destination) : FResultFilePath, value);
+}
+
+HRESULT TDownloadOperation::get_State(COREWEBVIEW2_DOWNLOAD_STATE* state) {
+  if (!state) return E_POINTER;
+  *state = FState;
+  return S_OK;
+}
+
+HRESULT TDownloadOperation::get_InterruptReason(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON* reason) {
+  if (!reason) return E_POINTER;
+  *reason = FReason;
+  return S_OK;
+}
+
+HRESULT TDownloadOperation::Cancel() {
+  if (FState != COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS) return S_OK;
+  FUserCancelled = true;
+  webkit_download_cancel(FDownload.get());
+  return S_OK;
+}
+
+// WebKit downloads cannot be paused.
+HRESULT TDownloadOperation::Pause() { return E_NOTIMPL; }
+HRESULT TDownloadOperation::Resume() { return E_NOTIMPL; }
+HRESULT TDownloadOperation::get_CanResume(BOOL* canResume) {
+  if (!canResume) return E_POINTER;
+  *canResume = FALSE;
+  return S_OK;
+}
+
+HRESULT TDownloadStartingEventArgs::put_ResultFilePath(LPCWSTR path) {
+  try {
+    FResultFilePath = ToUtf8(path);
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
+
+}  // namespace engine

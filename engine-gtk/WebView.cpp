@@ -1,0 +1,1452 @@
+#define G_LOG_DOMAIN "brisvane-engine"
+#include "WebView.h"
+
+#include "Download.h"
+#include "EventArgs.h"
+#include "KeyMap.h"
+
+#include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace engine {
+namespace {
+
+constexpr HRESULT kClosed = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+constexpr DWORD kErrorInvalidWindowHandle = 1400;
+
+// Isolated script world of the page bridge: page scripts cannot reach its
+// message handler, so the sender's URL it reports cannot be forged.
+constexpr char kBridgeWorld[] = "brisvane-bridge";
+constexpr char kBridgeHandler[] = "brisvane";
+constexpr char kBridgeEvent[] = "__brisvaneWebViewMessage";
+
+// Page world: window.chrome.webview for the page's own scripts. A posted
+// message travels as JSON text in a DOM event to the bridge world.
+const std::string kPageScript = std::string(R"JS((function () {
+  'use strict';
+  const target = new EventTarget();
+  const dispatch = EventTarget.prototype.dispatchEvent;
+  const stringify = JSON.stringify;
+  const Custom = CustomEvent;
+  const doc = document;
+  const webview = {
+    postMessage(message) {
+      const json = stringify(message);
+      dispatch.call(doc, new Custom(')JS") + kBridgeEvent + R"JS(', {
+        detail: json === undefined ? 'null' : json
+      }));
+    },
+    addEventListener: target.addEventListener.bind(target),
+    removeEventListener: target.removeEventListener.bind(target),
+  };
+  Object.defineProperty(webview, '__deliverHostMessage', {
+    value(data) { target.dispatchEvent(new MessageEvent('message', { data })); }
+  });
+  const chrome = window.chrome || {};
+  chrome.webview = Object.freeze(webview);
+  window.chrome = chrome;
+})();)JS";
+
+// Bridge world: reads the message and the document's own URL.
+const std::string kBridgeScript = std::string(R"JS((function () {
+  'use strict';
+  const handler = window.webkit.messageHandlers.)JS") + kBridgeHandler + R"JS(;
+  document.addEventListener(')JS" + kBridgeEvent + R"JS(', function (event) {
+    const json = event.detail;
+    if (typeof json !== 'string') return;
+    let value;
+    try { value = JSON.parse(json); } catch (e) { return; }
+    const isString = typeof value === 'string';
+    handler.postMessage({ json: json, isString: isString, text: isString ? value : '',
+                          source: document.URL });
+  }, true);
+})();)JS";
+
+std::string StripFragment(const std::string& uri) {
+  const auto hash = uri.find('#');
+  return hash == std::string::npos ? uri : uri.substr(0, hash);
+}
+
+std::string ViewUri(WebKitWebView* view) {
+  const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
+  return uri ? uri : "";
+}
+
+// WebKit and GIO error domains onto the runtime's web error status.
+COREWEBVIEW2_WEB_ERROR_STATUS MapLoadError(const GError* error) {
+  if (!error) return COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+  if (error->domain == WEBKIT_NETWORK_ERROR) {
+    switch (error->code) {
+      case WEBKIT_NETWORK_ERROR_CANCELLED: return COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED;
+      case WEBKIT_NETWORK_ERROR_TRANSPORT: return COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED;
+      case WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST: return COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR;
+      default: return COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR;
+    }
+  }
+  if (error->domain == WEBKIT_POLICY_ERROR) {
+    if (error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)
+      return COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED;
+    return COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR;
+  }
+  if (error->domain == G_RESOLVER_ERROR) return COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED;
+  if (error->domain == G_TLS_ERROR) return COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID;
+  if (error->domain == G_IO_ERROR) {
+    switch (error->code) {
+      case G_IO_ERROR_CANCELLED: return COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED;
+      case G_IO_ERROR_CONNECTION_REFUSED: return COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT;
+      case G_IO_ERROR_TIMED_OUT: return COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT;
+      case G_IO_ERROR_HOST_UNREACHABLE:
+      case G_IO_ERROR_NETWORK_UNREACHABLE: return COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE;
+      case G_IO_ERROR_CONNECTION_CLOSED: return COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET;
+      case G_IO_ERROR_HOST_NOT_FOUND: return COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED;
+      case G_IO_ERROR_PROXY_AUTH_FAILED:
+      case G_IO_ERROR_PROXY_NEED_AUTH: return COREWEBVIEW2_WEB_ERROR_STATUS_VALID_PROXY_AUTHENTICATION_REQUIRED;
+      default: return COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR;
+    }
+  }
+  // The HTTP library's own errors, matched by name so we need not link it.
+  if (error->domain == g_quark_try_string("soup-session-error-quark")) {
+    return error->code == 3 /* too many redirects */
+               ? COREWEBVIEW2_WEB_ERROR_STATUS_REDIRECT_FAILED
+               : COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE;
+  }
+  return COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+}
+
+COREWEBVIEW2_WEB_ERROR_STATUS MapTlsErrors(GTlsCertificateFlags errors) {
+  if (errors & G_TLS_CERTIFICATE_REVOKED) return COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_REVOKED;
+  if (errors & G_TLS_CERTIFICATE_EXPIRED) return COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED;
+  if (errors & G_TLS_CERTIFICATE_BAD_IDENTITY)
+    return COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT;
+  return COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID;
+}
+
+// --- C trampolines. Each keeps the web view alive for the call and lets no
+// exception reach GTK.
+
+template <class F>
+auto Guard(TWebView* self, F&& body, decltype(body()) fallback) -> decltype(body()) {
+  ComPtr<TWebView> keep(self);
+  try {
+    return body();
+  } catch (...) {
+    return fallback;
+  }
+}
+
+template <class F>
+void GuardVoid(TWebView* self, F&& body) {
+  ComPtr<TWebView> keep(self);
+  try {
+    body();
+  } catch (...) {
+  }
+}
+
+gboolean OnDecidePolicySignal(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                              TWebView* self) {
+  return Guard(self, [&] { return self->OnDecidePolicy(decision, type); }, FALSE);
+}
+void OnLoadChangedSignal(WebKitWebView*, WebKitLoadEvent event, TWebView* self) {
+  GuardVoid(self, [&] { self->OnLoadChanged(event); });
+}
+gboolean OnLoadFailedSignal(WebKitWebView*, WebKitLoadEvent event, char* uri, GError* error, TWebView* self) {
+  return Guard(self, [&] { return self->OnLoadFailed(event, uri, error); }, FALSE);
+}
+gboolean OnLoadFailedWithTlsErrorsSignal(WebKitWebView*, char*, GTlsCertificate*, GTlsCertificateFlags errors,
+                                         TWebView* self) {
+  return Guard(self, [&] { return self->OnLoadFailedWithTlsErrors(errors); }, FALSE);
+}
+void OnUriSignal(GObject*, GParamSpec*, TWebView* self) {
+  GuardVoid(self, [&] { self->OnUriChanged(); });
+}
+void OnTitleSignal(GObject*, GParamSpec*, TWebView* self) {
+  GuardVoid(self, [&] { self->OnTitleChanged(); });
+}
+void OnZoomSignal(GObject*, GParamSpec*, TWebView* self) {
+  GuardVoid(self, [&] { self->OnZoomChanged(); });
+}
+void OnResponsiveSignal(GObject*, GParamSpec*, TWebView* self) {
+  GuardVoid(self, [&] { self->OnResponsiveChanged(); });
+}
+void OnHistorySignal(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer, TWebView* self) {
+  GuardVoid(self, [&] { self->OnHistoryChanged(); });
+}
+GtkWidget* OnCreateSignal(WebKitWebView*, WebKitNavigationAction* action, TWebView* self) {
+  return Guard(self, [&] { return self->OnCreate(action); }, static_cast<GtkWidget*>(nullptr));
+}
+void OnCloseSignal(WebKitWebView*, TWebView* self) {
+  GuardVoid(self, [&] { self->OnClose(); });
+}
+gboolean OnScriptDialogSignal(WebKitWebView*, WebKitScriptDialog* dialog, TWebView* self) {
+  return Guard(self, [&] { return self->OnScriptDialog(dialog); }, FALSE);
+}
+gboolean OnPermissionRequestSignal(WebKitWebView*, WebKitPermissionRequest* request, TWebView* self) {
+  return Guard(self, [&] { return self->OnPermissionRequest(request); }, FALSE);
+}
+void OnWebProcessTerminatedSignal(WebKitWebView*, WebKitWebProcessTerminationReason reason, TWebView* self) {
+  GuardVoid(self, [&] { self->OnWebProcessTerminated(reason); });
+}
+gboolean OnEnterFullscreenSignal(WebKitWebView*, TWebView* self) {
+  return Guard(self, [&] { return self->OnFullscreen(true); }, FALSE);
+}
+gboolean OnLeaveFullscreenSignal(WebKitWebView*, TWebView* self) {
+  return Guard(self, [&] { return self->OnFullscreen(false); }, FALSE);
+}
+gboolean OnFocusInSignal(GtkWidget*, GdkEvent*, TWebView* self) {
+  return Guard(self, [&] { return self->OnFocusChange(true); }, FALSE);
+}
+gboolean OnFocusOutSignal(GtkWidget*, GdkEvent*, TWebView* self) {
+  return Guard(self, [&] { return self->OnFocusChange(false); }, FALSE);
+}
+gboolean OnKeySignal(GtkWidget*, GdkEventKey* event, TWebView* self) {
+  return Guard(self, [&] { return self->OnKey(event); }, FALSE);
+}
+gboolean OnContextMenuSignal(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                             TWebView* self) {
+  return Guard(self, [&] { return self->OnContextMenu(); }, FALSE);
+}
+gboolean OnToplevelFocusSignal(GtkWidget*, GtkDirectionType direction, TWebView* self) {
+  return Guard(self, [&] { return self->OnToplevelFocus(direction); }, FALSE);
+}
+void OnHierarchyChangedSignal(GtkWidget*, GtkWidget*, TWebView* self) {
+  GuardVoid(self, [&] { self->OnHierarchyChanged(); });
+}
+void OnScriptMessageSignal(WebKitUserContentManager*, WebKitJavascriptResult* result, TWebView* self) {
+  GuardVoid(self, [&] { self->OnScriptMessage(result); });
+}
+void OnDownloadStartedSignal(WebKitWebContext*, WebKitDownload* download, TWebView* self) {
+  GuardVoid(self, [&] { self->OnDownloadStarted(download); });
+}
+
+// The decide-destination connection owns a reference to the web view, as the
+// download may outlive the view's signal connections.
+gboolean OnDecideDestinationSignal(WebKitDownload* download, char* suggested, gpointer data) {
+  auto* self = static_cast<TWebView*>(data);
+  return Guard(self, [&] { return self->OnDownloadDecideDestination(download, suggested); }, FALSE);
+}
+void ReleaseWebView(gpointer data, GClosure*) { static_cast<TWebView*>(data)->Release(); }
+
+// Popup windows the host did not take: a plain window of their own, as the
+// runtime opens when nobody handles the request.
+void OnPopupReadyToShow(WebKitWebView* popup, gpointer) {
+  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(popup));
+  if (gtk_widget_is_toplevel(window)) gtk_widget_show_all(window);
+}
+void OnPopupClose(WebKitWebView* popup, gpointer) {
+  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(popup));
+  if (gtk_widget_is_toplevel(window)) gtk_widget_destroy(window);
+}
+
+std::string HtmlEscape(const std::string& text) {
+  std::unique_ptr<char, TGFree> escaped(g_markup_escape_text(text.c_str(), -1));
+  return escaped ? escaped.get() : "";
+}
+
+// Host text as a JavaScript string literal; safe inside any script.
+std::string JsStringLiteral(const std::string& utf8) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '<': out += "\\u003C"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          g_snprintf(buf, sizeof buf, "\\u%04X", c);
+          out += buf;
+        } else if (c == 0xE2 && i + 2 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(utf8[i + 2]) == 0xA8 ||
+                    static_cast<unsigned char>(utf8[i + 2]) == 0xA9)) {
+          out += static_cast<unsigned char>(utf8[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+          i += 2;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+struct TScriptCall {
+  ComPtr<TWebView> View;
+  ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> Handler;
+};
+
+void OnScriptEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<TScriptCall> call(static_cast<TScriptCall*>(data));
+  try {
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    HRESULT hr = S_OK;
+    std::string json = "null";
+    if (value) {
+      std::unique_ptr<char, TGFree> text(jsc_value_to_json(value, 0));
+      if (text) json = text.get();
+      g_object_unref(value);
+    } else {
+      hr = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ? E_ABORT : E_FAIL;
+    }
+    if (error) g_error_free(error);
+    if (call->Handler) call->Handler->Invoke(hr, ToUtf16(json).c_str());
+  } catch (...) {
+  }
+}
+
+struct TCaptureCall {
+  ComPtr<TWebView> View;
+  ComPtr<IStream> Stream;
+  ComPtr<ICoreWebView2CapturePreviewCompletedHandler> Handler;
+  COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT Format;
+};
+
+cairo_status_t WriteToStream(void* closure, const unsigned char* data, unsigned int length) {
+  auto* stream = static_cast<IStream*>(closure);
+  ULONG written = 0;
+  const HRESULT hr = stream->Write(data, length, &written);
+  return SUCCEEDED(hr) && written == length ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+void OnSnapshotReady(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<TCaptureCall> call(static_cast<TCaptureCall*>(data));
+  try {
+    GError* error = nullptr;
+    cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    HRESULT hr = S_OK;
+    if (!surface) {
+      hr = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ? E_ABORT : E_FAIL;
+    } else if (call->Format == COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT_PNG) {
+      if (cairo_surface_write_to_png_stream(surface, WriteToStream, call->Stream.get()) != CAIRO_STATUS_SUCCESS)
+        hr = E_FAIL;
+    } else {
+      hr = E_FAIL;
+      GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(surface, 0, 0, cairo_image_surface_get_width(surface),
+                                                      cairo_image_surface_get_height(surface));
+      gchar* buffer = nullptr;
+      gsize size = 0;
+      if (pixbuf && gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "jpeg", nullptr, nullptr) &&
+          size <= G_MAXUINT32) {
+        ULONG written = 0;
+        if (SUCCEEDED(call->Stream->Write(buffer, static_cast<ULONG>(size), &written)) && written == size)
+          hr = S_OK;
+      }
+      g_free(buffer);
+      if (pixbuf) g_object_unref(pixbuf);
+    }
+    if (surface) cairo_surface_destroy(surface);
+    if (error) g_error_free(error);
+    if (call->Handler) call->Handler->Invoke(hr);
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+TWebView::TWebView(ComPtr<TEnvironment> environment, GtkWidget* parent)
+    : FEnvironment(std::move(environment)), FParent(TGObjectPtr<GtkWidget>::Share(parent)) {}
+
+TWebView::~TWebView() { CloseView(); }
+
+HRESULT TWebView::Initialize() {
+  GtkWidget* parent = FParent.get();
+  if (!parent || !GTK_IS_FIXED(parent) || gtk_widget_in_destruction(parent))
+    return HRESULT_FROM_WIN32(kErrorInvalidWindowHandle);
+
+  FContent = TGObjectPtr<WebKitUserContentManager>::Adopt(webkit_user_content_manager_new());
+  // Connect before registering, so no early message is lost.
+  const std::string detailed = std::string("script-message-received::") + kBridgeHandler;
+  g_signal_connect(FContent.get(), detailed.c_str(), G_CALLBACK(OnScriptMessageSignal), this);
+  webkit_user_content_manager_register_script_message_handler_in_world(FContent.get(), kBridgeHandler,
+                                                                       kBridgeWorld);
+  WebKitUserScript* page = webkit_user_script_new(kPageScript.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(FContent.get(), page);
+  webkit_user_script_unref(page);
+  WebKitUserScript* bridge = webkit_user_script_new_for_world(
+      kBridgeScript.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      kBridgeWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(FContent.get(), bridge);
+  webkit_user_script_unref(bridge);
+
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", FEnvironment->Context(),
+                                            "user-content-manager", FContent.get(), nullptr));
+  FView = TGObjectPtr<GtkWidget>::Adopt(GTK_WIDGET(g_object_ref_sink(view)));
+  // Composited drawing without a GPU keeps the view's first size: once the window shrinks, the
+  // page is drawn offset. Software drawing follows every resize.
+  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  FSettings = MakeCom<TSettings>(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)));
+  FCancellable = TGObjectPtr<GCancellable>::Adopt(g_cancellable_new());
+
+  g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicySignal), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChangedSignal), this);
+  g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailedSignal), this);
+  g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(OnLoadFailedWithTlsErrorsSignal), this);
+  g_signal_connect(view, "notify::uri", G_CALLBACK(OnUriSignal), this);
+  g_signal_connect(view, "notify::title", G_CALLBACK(OnTitleSignal), this);
+  g_signal_connect(view, "notify::zoom-level", G_CALLBACK(OnZoomSignal), this);
+  g_signal_connect(view, "notify::is-web-process-responsive", G_CALLBACK(OnResponsiveSignal), this);
+  g_signal_connect(view, "create", G_CALLBACK(OnCreateSignal), this);
+  g_signal_connect(view, "close", G_CALLBACK(OnCloseSignal), this);
+  g_signal_connect(view, "script-dialog", G_CALLBACK(OnScriptDialogSignal), this);
+  g_signal_connect(view, "permission-request", G_CALLBACK(OnPermissionRequestSignal), this);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(OnWebProcessTerminatedSignal), this);
+  g_signal_connect(view, "enter-fullscreen", G_CALLBACK(OnEnterFullscreenSignal), this);
+  g_signal_connect(view, "leave-fullscreen", G_CALLBACK(OnLeaveFullscreenSignal), this);
+  g_signal_connect(view, "focus-in-event", G_CALLBACK(OnFocusInSignal), this);
+  g_signal_connect(view, "focus-out-event", G_CALLBACK(OnFocusOutSignal), this);
+  g_signal_connect(view, "key-press-event", G_CALLBACK(OnKeySignal), this);
+  g_signal_connect(view, "key-release-event", G_CALLBACK(OnKeySignal), this);
+  g_signal_connect(view, "context-menu", G_CALLBACK(OnContextMenuSignal), this);
+  g_signal_connect(view, "hierarchy-changed", G_CALLBACK(OnHierarchyChangedSignal), this);
+  g_signal_connect(webkit_web_view_get_back_forward_list(WEBKIT_WEB_VIEW(view)), "changed",
+                   G_CALLBACK(OnHistorySignal), this);
+  g_signal_connect(FEnvironment->Context(), "download-started", G_CALLBACK(OnDownloadStartedSignal), this);
+
+  gtk_widget_set_can_focus(view, TRUE);
+  gtk_fixed_put(GTK_FIXED(parent), view, 0, 0);
+  gtk_widget_show(view);
+  OnHierarchyChanged();
+  return S_OK;
+}
+
+void TWebView::DisconnectSignals() {
+  if (FView) {
+    g_signal_handlers_disconnect_by_data(FView.get(), this);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(WEBKIT_WEB_VIEW(FView.get())),
+                                         this);
+  }
+  if (FContent) g_signal_handlers_disconnect_by_data(FContent.get(), this);
+  if (FEnvironment) g_signal_handlers_disconnect_by_data(FEnvironment->Context(), this);
+  if (FToplevel) {
+    g_signal_handlers_disconnect_by_data(FToplevel, this);
+    g_object_remove_weak_pointer(G_OBJECT(FToplevel), reinterpret_cast<gpointer*>(&FToplevel));
+    FToplevel = nullptr;
+  }
+}
+
+HRESULT TWebView::CloseView() {
+  if (FClosed) return S_OK;
+  FClosed = true;
+  ComPtr<TWebView> keep(this);
+  if (FCancellable) g_cancellable_cancel(FCancellable.get());
+  DisconnectSignals();
+  if (FContent) {
+    for (auto& entry : FScripts) {
+      webkit_user_content_manager_remove_script(FContent.get(), entry.second);
+      webkit_user_script_unref(entry.second);
+    }
+  }
+  FScripts.clear();
+  if (FView) gtk_widget_destroy(FView.get());
+  FView.reset();
+  FParent.reset();
+  // Handlers hold the host's objects, which hold us: let go of them all.
+  FZoomFactorChanged.Clear();
+  FMoveFocusRequested.Clear();
+  FGotFocus.Clear();
+  FLostFocus.Clear();
+  FAcceleratorKeyPressed.Clear();
+  FNavigationStarting.Clear();
+  FContentLoading.Clear();
+  FSourceChanged.Clear();
+  FHistoryChanged.Clear();
+  FNavigationCompleted.Clear();
+  FFrameNavigationStarting.Clear();
+  FFrameNavigationCompleted.Clear();
+  FScriptDialogOpening.Clear();
+  FPermissionRequested.Clear();
+  FProcessFailed.Clear();
+  FWebMessageReceived.Clear();
+  FNewWindowRequested.Clear();
+  FDocumentTitleChanged.Clear();
+  FContainsFullScreenElementChanged.Clear();
+  FWebResourceRequested.Clear();
+  FWindowCloseRequested.Clear();
+  FWebResourceResponseReceived.Clear();
+  FDOMContentLoaded.Clear();
+  FFrameCreated.Clear();
+  FDownloadStarting.Clear();
+  return S_OK;
+}
+
+#define WEBVIEW_GUARD \
+  if (FClosed) return kClosed
+
+// --- controller side -------------------------------------------------------
+
+HRESULT TWebView::GetIsVisible(BOOL* visible) {
+  if (!visible) return E_POINTER;
+  WEBVIEW_GUARD;
+  *visible = ToBool(FVisible);
+  return S_OK;
+}
+
+HRESULT TWebView::SetIsVisible(BOOL visible) {
+  WEBVIEW_GUARD;
+  FVisible = visible != FALSE;
+  gtk_widget_set_visible(FView.get(), FVisible);
+  return S_OK;
+}
+
+HRESULT TWebView::GetBounds(RECT* bounds) {
+  if (!bounds) return E_POINTER;
+  WEBVIEW_GUARD;
+  *bounds = FBounds;
+  return S_OK;
+}
+
+HRESULT TWebView::SetBounds(RECT bounds) {
+  WEBVIEW_GUARD;
+  FBounds = bounds;
+  const int width = bounds.right > bounds.left ? bounds.right - bounds.left : 0;
+  const int height = bounds.bottom > bounds.top ? bounds.bottom - bounds.top : 0;
+  GtkWidget* parent = gtk_widget_get_parent(FView.get());
+  if (parent && GTK_IS_FIXED(parent)) gtk_fixed_move(GTK_FIXED(parent), FView.get(), bounds.left, bounds.top);
+  gtk_widget_set_size_request(FView.get(), width, height);
+  return S_OK;
+}
+
+HRESULT TWebView::GetZoomFactor(double* zoom) {
+  if (!zoom) return E_POINTER;
+  WEBVIEW_GUARD;
+  *zoom = webkit_web_view_get_zoom_level(WEBKIT_WEB_VIEW(FView.get()));
+  return S_OK;
+}
+
+HRESULT TWebView::SetZoomFactor(double zoom) {
+  WEBVIEW_GUARD;
+  if (!(zoom > 0.0) || zoom > 1000.0) return E_INVALIDARG;
+  webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(FView.get()), zoom);
+  return S_OK;
+}
+
+HRESULT TWebView::MoveFocusInto(COREWEBVIEW2_MOVE_FOCUS_REASON reason) {
+  WEBVIEW_GUARD;
+  if (reason < COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC || reason > COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS)
+    return E_INVALIDARG;
+  gtk_widget_grab_focus(FView.get());
+  return S_OK;
+}
+
+HRESULT TWebView::GetParentWindow(HWND* parent) {
+  if (!parent) return E_POINTER;
+  WEBVIEW_GUARD;
+  *parent = reinterpret_cast<HWND>(gtk_widget_get_parent(FView.get()));
+  return S_OK;
+}
+
+HRESULT TWebView::SetParentWindow(HWND parentWindow) {
+  WEBVIEW_GUARD;
+  auto* parent = reinterpret_cast<GtkWidget*>(parentWindow);
+  if (!parent || !GTK_IS_FIXED(parent)) return E_INVALIDARG;
+  GtkWidget* view = FView.get();
+  GtkWidget* old = gtk_widget_get_parent(view);
+  if (old == parent) return S_OK;
+  // The view holds its own reference (FView), so it survives the move.
+  if (old) gtk_container_remove(GTK_CONTAINER(old), view);
+  gtk_fixed_put(GTK_FIXED(parent), view, FBounds.left, FBounds.top);
+  FParent = TGObjectPtr<GtkWidget>::Share(parent);
+  return S_OK;
+}
+
+// --- ICoreWebView2 ---------------------------------------------------------
+
+HRESULT TWebView::get_Settings(ICoreWebView2Settings** settings) {
+  if (!settings) return E_POINTER;
+  *settings = nullptr;
+  WEBVIEW_GUARD;
+  return ComPtr<ICoreWebView2Settings>(FSettings).copy_to(settings);
+}
+
+HRESULT TWebView::get_Source(LPWSTR* uri) {
+  if (!uri) return E_POINTER;
+  *uri = nullptr;
+  WEBVIEW_GUARD;
+  return ReturnString(FSource, uri);
+}
+
+HRESULT TWebView::Navigate(LPCWSTR uri) {
+  WEBVIEW_GUARD;
+  if (!uri) return E_INVALIDARG;
+  ENGINE_TRY
+  const std::string target = ToUtf8(uri);
+  if (!g_uri_is_valid(target.c_str(), G_URI_FLAGS_PARSE_RELAXED, nullptr)) return E_INVALIDARG;
+  FApiNavigation = true;
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(FView.get()), target.c_str());
+  return S_OK;
+  ENGINE_CATCH_HR
+}
+
+HRESULT TWebView::NavigateToString(LPCWSTR htmlContent) {
+  WEBVIEW_GUARD;
+  if (!htmlContent) return E_INVALIDARG;
+  ENGINE_TRY
+  FApiNavigation = true;
+  webkit_web_view_load_html(WEBKIT_WEB_VIEW(FView.get()), ToUtf8(htmlContent).c_str(), "about:blank");
+  return S_OK;
+  ENGINE_CATCH_HR
+}
+
+HRESULT TWebView::add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* h, EventRegistrationToken* t) {
+  return FNavigationStarting.Add(h, t);
+}
+HRESULT TWebView::remove_NavigationStarting(EventRegistrationToken t) { return FNavigationStarting.Remove(t); }
+HRESULT TWebView::add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* h, EventRegistrationToken* t) {
+  return FContentLoading.Add(h, t);
+}
+HRESULT TWebView::remove_ContentLoading(EventRegistrationToken t) { return FContentLoading.Remove(t); }
+HRESULT TWebView::add_SourceChanged(ICoreWebView2SourceChangedEventHandler* h, EventRegistrationToken* t) {
+  return FSourceChanged.Add(h, t);
+}
+HRESULT TWebView::remove_SourceChanged(EventRegistrationToken t) { return FSourceChanged.Remove(t); }
+HRESULT TWebView::add_HistoryChanged(ICoreWebView2HistoryChangedEventHandler* h, EventRegistrationToken* t) {
+  return FHistoryChanged.Add(h, t);
+}
+HRESULT TWebView::remove_HistoryChanged(EventRegistrationToken t) { return FHistoryChanged.Remove(t); }
+HRESULT TWebView::add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* h,
+                                          EventRegistrationToken* t) {
+  return FNavigationCompleted.Add(h, t);
+}
+HRESULT TWebView::remove_NavigationCompleted(EventRegistrationToken t) { return FNavigationCompleted.Remove(t); }
+HRESULT TWebView::add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* h,
+                                              EventRegistrationToken* t) {
+  return FFrameNavigationStarting.Add(h, t);
+}
+HRESULT TWebView::remove_FrameNavigationStarting(EventRegistrationToken t) {
+  return FFrameNavigationStarting.Remove(t);
+}
+HRESULT TWebView::add_FrameNavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* h,
+                                               EventRegistrationToken* t) {
+  return FFrameNavigationCompleted.Add(h, t);
+}
+HRESULT TWebView::remove_FrameNavigationCompleted(EventRegistrationToken t) {
+  return FFrameNavigationCompleted.Remove(t);
+}
+HRESULT TWebView::add_ScriptDialogOpening(ICoreWebView2ScriptDialogOpeningEventHandler* h,
+                                          EventRegistrationToken* t) {
+  return FScriptDialogOpening.Add(h, t);
+}
+HRESULT TWebView::remove_ScriptDialogOpening(EventRegistrationToken t) { return FScriptDialogOpening.Remove(t); }
+HRESULT TWebView::add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* h,
+                                          EventRegistrationToken* t) {
+  return FPermissionRequested.Add(h, t);
+}
+HRESULT TWebView::remove_PermissionRequested(EventRegistrationToken t) { return FPermissionRequested.Remove(t); }
+HRESULT TWebView::add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* h, EventRegistrationToken* t) {
+  return FProcessFailed.Add(h, t);
+}
+HRESULT TWebView::remove_ProcessFailed(EventRegistrationToken t) { return FProcessFailed.Remove(t); }
+
+HRESULT TWebView::AddScriptToExecuteOnDocumentCreated(
+    LPCWSTR javaScript, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) {
+  WEBVIEW_GUARD;
+  if (!javaScript) return E_INVALIDARG;
+  ENGINE_TRY
+  WebKitUserScript* script =
+      webkit_user_script_new(ToUtf8(javaScript).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(FContent.get(), script);
+  const std::string id = std::to_string(++FNextScriptId);
+  FScripts[id] = script;
+  if (handler) {
+    ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> keepHandler(handler);
+    ComPtr<TWebView> keepView(this);
+    PostToMainLoop([keepHandler, keepView, id] { keepHandler->Invoke(S_OK, ToUtf16(id).c_str()); });
+  }
+  return S_OK;
+  ENGINE_CATCH_HR
+}
+
+HRESULT TWebView::RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) {
+  WEBVIEW_GUARD;
+  if (!id) return E_INVALIDARG;
+  ENGINE_TRY
+  const auto it = FScripts.find(ToUtf8(id));
+  if (it != FScripts.end()) {
+    webkit_user_content_manager_remove_script(FContent.get(), it->second);
+    webkit_user_script_unref(it->second);
+    FScripts.erase(it);
+  }
+  return S_OK;
+  ENGINE_CATCH_HR
+}
+
+HRESULT TWebView::ExecuteScript(LPCWSTR javaScript, ICoreWebView2ExecuteScriptCompletedHandler* handler) {
+  WEBVIEW_GUARD;
+  if (!javaScript) return E_INVALIDARG;
+  ENGINE_TRY
+  auto call = std::make_unique<TScriptCall>();
+  call->View = ComPtr<TWebView>(this);
+  call->Handler = ComPtr<ICoreWebView2ExecuteScriptCompletedHandler>(handler);
+  const std::string source = ToUtf8(javaScript);
+  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(FView.get()), source.c_str(),
+                                      static_cast<gssize>(source.size()), nullptr, nullptr, FCancellable.get(),
+                                      OnScriptEvaluated, call.release());
+  return S_OK;
+  ENGINE_CATCH_HR
+}
+
+HRESULT TWebView::CapturePreview(COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT imageFormat, IStream* imageStream,
+                                 ICoreWebView2CapturePreviewCompletedHandler* handler) {
+  WEBVIEW_GUARD;
+  if (!imageStream) return E_INVALIDARG;
+  if (imageFormat != COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT_PNG &&
+      imageFormat != COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT_JPEG)
+    return E_INVALIDARG;
+  ENGINE_TRY
+  auto call = std::make_unique<TCaptureCall>();
+  call->View = ComPtr<TWebView>(this);
+  call->Stream = ComPtr<IStream>(imageStream);
+  call->Handler = ComPtr<ICoreWebView2CapturePreviewCompletedHandler>(handler);
+  call->Format = imageFormat;
+  webkit_web_view_get_snapshot(WEBKIT_WEB_VIEW(FView.get()), WEBKIT_SNAPSHOT_REGION_VISIBLE,
+                               WEBKIT_SNAPSHOT_OPTIONS_NONE, FCancellable.get(), OnSnapshotReady, call.release());
+  return S_OK;
+  ENGINE_CATCH_HR
+}
+
+HRESULT TWebView::Reload() {
+  WEBVIEW_GUARD;
+  FApiNavigation = true;
+  webkit_web_view_reload(WEBKIT_WEB_VIEW(FView.get()));
+  return S_OK;
+}
+
+HRESULT TWebView::PostWebMessageAsJson(LPCWSTR webMessageAsJson) {
+  WEBVIEW_GUARD;
+  if (!webMessageAsJson) return E_INVALIDARG;
+  ENGINE_TRY
+  const std::string json = ToUtf8(webMessageAsJson);
+  // Reject what is not JSON, as the runtime does; the text reaches the page
+  // only as a string literal, never as code.
+  JSCContext* context = jsc_context_new();
+  JSCValue* parsed = jsc_value_new_from_json(context, json.c_str());
+  const bool valid = parsed && !jsc_context_get_exception(context);
+  if (parsed) g_object_unref(parsed);
+  g_object_unref(context);
+  if (!valid) return E_INVALIDARG;
+  const std::string script =
+      "(function(){var w=window.chrome&&window.chrome.webview;"
+      "if(w&&w.__deliverHostMessage)w.__deliverHostMessage(JSON.parse(" +
+      JsStringLiteral(json) + "));})();";
+  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(FView.get()), script.c_str(),
+                                      static_cast<gssize>(script.size()), nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
+  return S_OK;
+  ENGINE_CATCH_HR
+}
+
+HRESULT TWebView::PostWebMessageAsString(LPCWSTR webMessageAsString) {
+  WEBVIEW_GUARD;
+  if (!webMessageAsString) return E_INVALIDARG;
+  ENGINE_TRY
+  const std::string script =
+      "(function(){var w=window.chrome&&window.chrome.webview;"
+      "if(w&&w.__deliverHostMessage)w.__deliverHostMessage(" +
+      JsStringLiteral(ToUtf8(webMessageAsString)) + ");})();";
+  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(FView.get()), script.c_str(),
+                                      static_cast<gssize>(script.size()), nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
+  return S_OK;
+  ENGINE_CATCH_HR
+}
+
+HRESULT TWebView::add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* h,
+                                         EventRegistrationToken* t) {
+  return FWebMessageReceived.Add(h, t);
+}
+HRESULT TWebView::remove_WebMessageReceived(EventRegistrationToken t) { return FWebMessageReceived.Remove(t); }
+
+// WebKit has no DevTools protocol endpoint for embedders.
+HRESULT TWebView::CallDevToolsProtocolMethod(LPCWSTR, LPCWSTR, ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*) {
+  return E_NOTIMPL;
+}
+
+// WebKit does not expose its process ids; the host's own id would be wrong
+// (ending "the browser process" would end the host).
+HRESULT TWebView::get_BrowserProcessId(UINT32* value) {
+  if (value) *value = 0;
+  return E_NOTIMPL;
+}
+
+HRESULT TWebView::get_CanGoBack(BOOL* canGoBack) {
+  if (!canGoBack) return E_POINTER;
+  WEBVIEW_GUARD;
+  *canGoBack = ToBool(webkit_web_view_can_go_back(WEBKIT_WEB_VIEW(FView.get())));
+  return S_OK;
+}
+
+HRESULT TWebView::get_CanGoForward(BOOL* canGoForward) {
+  if (!canGoForward) return E_POINTER;
+  WEBVIEW_GUARD;
+  *canGoForward = ToBool(webkit_web_view_can_go_forward(WEBKIT_WEB_VIEW(FView.get())));
+  return S_OK;
+}
+
+HRESULT TWebView::GoBack() {
+  WEBVIEW_GUARD;
+  if (webkit_web_view_can_go_back(WEBKIT_WEB_VIEW(FView.get()))) {
+    FApiNavigation = true;
+    webkit_web_view_go_back(WEBKIT_WEB_VIEW(FView.get()));
+  }
+  return S_OK;
+}
+
+HRESULT TWebView::GoForward() {
+  WEBVIEW_GUARD;
+  if (webkit_web_view_can_go_forward(WEBKIT_WEB_VIEW(FView.get()))) {
+    FApiNavigation = true;
+    webkit_web_view_go_forward(WEBKIT_WEB_VIEW(FView.get()));
+  }
+  return S_OK;
+}
+
+HRESULT TWebView::GetDevToolsProtocolEventReceiver(LPCWSTR, ICoreWebView2DevToolsProtocolEventReceiver** receiver) {
+  if (receiver) *receiver = nullptr;
+  return E_NOTIMPL;
+}
+
+HRESULT TWebView::Stop() {
+  WEBVIEW_GUARD;
+  webkit_web_view_stop_loading(WEBKIT_WEB_VIEW(FView.get()));
+  return S_OK;
+}
+
+HRESULT TWebView::add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* h,
+                                         EventRegistrationToken* t) {
+  return FNewWindowRequested.Add(h, t);
+}
+HRESULT TWebView::remove_NewWindowRequested(EventRegistrationToken t) { return FNewWindowRequested.Remove(t); }
+HRESULT TWebView::add_DocumentTitleChanged(ICoreWebView2DocumentTitleChangedEventHandler* h,
+                                           EventRegistrationToken* t) {
+  return FDocumentTitleChanged.Add(h, t);
+}
+HRESULT TWebView::remove_DocumentTitleChanged(EventRegistrationToken t) { return FDocumentTitleChanged.Remove(t); }
+
+HRESULT TWebView::get_DocumentTitle(LPWSTR* title) {
+  if (!title) return E_POINTER;
+  *title = nullptr;
+  WEBVIEW_GUARD;
+  const char* text = webkit_web_view_get_title(WEBKIT_WEB_VIEW(FView.get()));
+  return ReturnString(std::string(text ? text : ""), title);
+}
+
+// Host objects need COM automation in the page; WebKit has none.
+HRESULT TWebView::AddHostObjectToScript(LPCWSTR, VARIANT*) { return E_NOTIMPL; }
+HRESULT TWebView::RemoveHostObjectFromScript(LPCWSTR) { return E_NOTIMPL; }
+
+HRESULT TWebView::OpenDevToolsWindow() {
+  WEBVIEW_GUARD;
+  WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(FView.get()));
+  if (!webkit_settings_get_enable_developer_extras(settings)) return S_OK;
+  webkit_web_inspector_show(webkit_web_view_get_inspector(WEBKIT_WEB_VIEW(FView.get())));
+  return S_OK;
+}
+
+HRESULT TWebView::add_ContainsFullScreenElementChanged(ICoreWebView2ContainsFullScreenElementChangedEventHandler* h,
+                                                       EventRegistrationToken* t) {
+  return FContainsFullScreenElementChanged.Add(h, t);
+}
+HRESULT TWebView::remove_ContainsFullScreenElementChanged(EventRegistrationToken t) {
+  return FContainsFullScreenElementChanged.Remove(t);
+}
+
+HRESULT TWebView::get_ContainsFullScreenElement(BOOL* value) {
+  if (!value) return E_POINTER;
+  WEBVIEW_GUARD;
+  *value = ToBool(FContainsFullScreenElement);
+  return S_OK;
+}
+
+// Registration is accepted so hosts can subscribe unconditionally; WebKitGTK
+// offers no way to intercept requests from the UI process, so it never fires.
+HRESULT TWebView::add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* h,
+                                           EventRegistrationToken* t) {
+  return FWebResourceRequested.Add(h, t);
+}
+HRESULT TWebView::remove_WebResourceRequested(EventRegistrationToken t) { return FWebResourceRequested.Remove(t); }
+HRESULT TWebView::AddWebResourceRequestedFilter(LPCWSTR, COREWEBVIEW2_WEB_RESOURCE_CONTEXT) { return E_NOTIMPL; }
+HRESULT TWebView::RemoveWebResourceRequestedFilter(LPCWSTR, COREWEBVIEW2_WEB_RESOURCE_CONTEXT) { return E_NOTIMPL; }
+
+HRESULT TWebView::add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler* h,
+                                           EventRegistrationToken* t) {
+  return FWindowCloseRequested.Add(h, t);
+}
+HRESULT TWebView::remove_WindowCloseRequested(EventRegistrationToken t) { return FWindowCloseRequested.Remove(t); }
+
+// --- ICoreWebView2_2 .. _4 -------------------------------------------------
+
+HRESULT TWebView::add_WebResourceResponseReceived(ICoreWebView2WebResourceResponseReceivedEventHandler* h,
+                                                  EventRegistrationToken* t) {
+  return FWebResourceResponseReceived.Add(h, t);
+}
+HRESULT TWebView::remove_WebResourceResponseReceived(EventRegistrationToken t) {
+  return FWebResourceResponseReceived.Remove(t);
+}
+HRESULT TWebView::NavigateWithWebResourceRequest(ICoreWebView2WebResourceRequest*) { return E_NOTIMPL; }
+HRESULT TWebView::add_DOMContentLoaded(ICoreWebView2DOMContentLoadedEventHandler* h, EventRegistrationToken* t) {
+  return FDOMContentLoaded.Add(h, t);
+}
+HRESULT TWebView::remove_DOMContentLoaded(EventRegistrationToken t) { return FDOMContentLoaded.Remove(t); }
+HRESULT TWebView::get_CookieManager(ICoreWebView2CookieManager** cookieManager) {
+  if (cookieManager) *cookieManager = nullptr;
+  return E_NOTIMPL;
+}
+HRESULT TWebView::get_Environment(ICoreWebView2Environment** environment) {
+  if (!environment) return E_POINTER;
+  return ComPtr<ICoreWebView2Environment>(FEnvironment).copy_to(environment);
+}
+HRESULT TWebView::TrySuspend(ICoreWebView2TrySuspendCompletedHandler*) { return E_NOTIMPL; }
+HRESULT TWebView::Resume() { return E_NOTIMPL; }
+HRESULT TWebView::get_IsSuspended(BOOL* isSuspended) {
+  if (!isSuspended) return E_POINTER;
+  *isSuspended = FALSE;
+  return S_OK;
+}
+HRESULT TWebView::SetVirtualHostNameToFolderMapping(LPCWSTR, LPCWSTR, COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND) {
+  return E_NOTIMPL;
+}
+HRESULT TWebView::ClearVirtualHostNameToFolderMapping(LPCWSTR) { return E_NOTIMPL; }
+HRESULT TWebView::add_FrameCreated(ICoreWebView2FrameCreatedEventHandler* h, EventRegistrationToken* t) {
+  return FFrameCreated.Add(h, t);
+}
+HRESULT TWebView::remove_FrameCreated(EventRegistrationToken t) { return FFrameCreated.Remove(t); }
+HRESULT TWebView::add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* h, EventRegistrationToken* t) {
+  return FDownloadStarting.Add(h, t);
+}
+HRESULT TWebView::remove_DownloadStarting(EventRegistrationToken t) { return FDownloadStarting.Remove(t); }
+
+// --- navigation bookkeeping ------------------------------------------------
+//
+// WebKit asks for a policy decision for every frame's navigation without
+// saying which frame it is. A decision counts as the main frame's when the
+// host started it, when it is a history or reload navigation, a user's link
+// click or form submission, a redirect of the main frame's provisional load,
+// or a fragment change of the current page. A main-frame load that started
+// without such a decision gets its NavigationStarting when WebKit reports
+// the load (cancelling it then stops the load).
+
+bool TWebView::IsMainFrameNavigation(WebKitNavigationAction* action, const std::string& uri) {
+  if (std::exchange(FApiNavigation, false)) return true;
+  switch (webkit_navigation_action_get_navigation_type(action)) {
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+    case WEBKIT_NAVIGATION_TYPE_RELOAD: return true;
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+      if (webkit_navigation_action_is_user_gesture(action)) return true;
+      break;
+    default: break;
+  }
+  if (webkit_navigation_action_is_redirect(action) && FPhase == TPhase::Provisional) return true;
+  const std::string current = ViewUri(WEBKIT_WEB_VIEW(FView.get()));
+  return uri.find('#') != std::string::npos && StripFragment(uri) == StripFragment(current);
+}
+
+UINT64 TWebView::RaiseNavigationStarting(const std::string& uri, bool userInitiated, bool redirected, UINT64 id,
+                                         bool* cancelled) {
+  *cancelled = false;
+  if (FNavigationStarting.Empty()) return id;
+  auto args = MakeCom<TNavigationStartingEventArgs>(uri, userInitiated, redirected, id);
+  FNavigationStarting.Fire(static_cast<ICoreWebView2*>(this),
+                           static_cast<ICoreWebView2NavigationStartingEventArgs*>(args.get()));
+  *cancelled = args->Cancelled();
+  return id;
+}
+
+void TWebView::RaiseNavigationCompleted(UINT64 id, bool success, COREWEBVIEW2_WEB_ERROR_STATUS status) {
+  if (FNavigationCompleted.Empty()) return;
+  auto args = MakeCom<TNavigationCompletedEventArgs>(success, status, id);
+  FNavigationCompleted.Fire(static_cast<ICoreWebView2*>(this),
+                            static_cast<ICoreWebView2NavigationCompletedEventArgs*>(args.get()));
+}
+
+void TWebView::RaiseSourceChanged(bool isNewDocument) {
+  if (FSourceChanged.Empty()) return;
+  auto args = MakeCom<TSourceChangedEventArgs>(isNewDocument);
+  FSourceChanged.Fire(static_cast<ICoreWebView2*>(this), static_cast<ICoreWebView2SourceChangedEventArgs*>(args.get()));
+}
+
+gboolean TWebView::OnDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+  if (FClosed || type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const std::string uri = request ? webkit_uri_request_get_uri(request) : "";
+  const bool userInitiated = webkit_navigation_action_is_user_gesture(action);
+  const bool redirect = webkit_navigation_action_is_redirect(action);
+
+  const bool mainFrame = IsMainFrameNavigation(action, uri);
+  g_debug("navigation policy %s main-frame %d", uri.c_str(), mainFrame);
+  if (!mainFrame) {
+    if (FFrameNavigationStarting.Empty()) return FALSE;
+    auto args = MakeCom<TNavigationStartingEventArgs>(uri, userInitiated, redirect, ++FNextNavigationId);
+    FFrameNavigationStarting.Fire(static_cast<ICoreWebView2*>(this),
+                                  static_cast<ICoreWebView2NavigationStartingEventArgs*>(args.get()));
+    if (FClosed) return TRUE;
+    if (args->Cancelled()) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    return FALSE;
+  }
+
+  const bool redirectOfCurrent = redirect && FPhase == TPhase::Provisional && FCurrent.Active;
+  const UINT64 id = redirectOfCurrent ? FCurrent.Id : ++FNextNavigationId;
+  bool cancelled = false;
+  RaiseNavigationStarting(uri, userInitiated, redirect, id, &cancelled);
+  if (FClosed) return TRUE;
+  if (cancelled) {
+    webkit_policy_decision_ignore(decision);
+    // A cancelled fresh navigation never reaches WebKit's load signals, so it
+    // completes here; a cancelled redirect fails its load and completes there.
+    if (!redirectOfCurrent) RaiseNavigationCompleted(id, false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
+    return TRUE;
+  }
+  if (!redirectOfCurrent) {
+    const std::string current = ViewUri(WEBKIT_WEB_VIEW(FView.get()));
+    FPending = {id, true, uri.find('#') != std::string::npos && StripFragment(uri) == StripFragment(current)};
+  }
+  return FALSE;
+}
+
+void TWebView::OnLoadChanged(WebKitLoadEvent event) {
+  if (FClosed) return;
+  WebKitWebView* view = WEBKIT_WEB_VIEW(FView.get());
+  g_debug("load-changed %d %s (error page %d, current %d)", static_cast<int>(event), ViewUri(view).c_str(),
+          FExpectErrorPage || FLoadIsErrorPage, FCurrent.Active);
+  switch (event) {
+    case WEBKIT_LOAD_STARTED: {
+      FPhase = TPhase::Provisional;
+      FApiNavigation = false;
+      FLoadFailed = false;
+      FTlsFailure = false;
+      FLoadIsErrorPage = std::exchange(FExpectErrorPage, false);
+      if (FLoadIsErrorPage) return;  // belongs to the navigation that failed
+      if (FPending.Active && !FPending.SameDocument) {
+        FCurrent = FPending;
+        FPending = {};
+        return;
+      }
+      FPending = {};
+      FCurrent = {++FNextNavigationId, true, false};
+      bool cancelled = false;
+      RaiseNavigationStarting(ViewUri(view), false, false, FCurrent.Id, &cancelled);
+      if (!FClosed && cancelled) webkit_web_view_stop_loading(view);
+      return;
+    }
+    case WEBKIT_LOAD_REDIRECTED:
+      return;
+    case WEBKIT_LOAD_COMMITTED: {
+      FPhase = TPhase::Committed;
+      const std::string uri = ViewUri(view);
+      if (uri != FSource) {
+        FSource = uri;
+        RaiseSourceChanged(true);
+        if (FClosed) return;
+      }
+      if (!FContentLoading.Empty()) {
+        auto args = MakeCom<TContentLoadingEventArgs>(
+            FLoadIsErrorPage, FLoadIsErrorPage ? FErrorNavigation.Id : FCurrent.Id);
+        FContentLoading.Fire(static_cast<ICoreWebView2*>(this),
+                             static_cast<ICoreWebView2ContentLoadingEventArgs*>(args.get()));
+      }
+      return;
+    }
+    case WEBKIT_LOAD_FINISHED: {
+      FPhase = TPhase::Idle;
+      if (std::exchange(FLoadIsErrorPage, false)) {
+        // The failed navigation completes once its error page is up, so a
+        // host that navigates from the completion does not race the page.
+        if (FErrorNavigation.Active) {
+          const TNavigation failed = std::exchange(FErrorNavigation, TNavigation{});
+          RaiseNavigationCompleted(failed.Id, false, FErrorStatus);
+        }
+        return;
+      }
+      if (!FCurrent.Active) return;
+      const UINT64 id = FCurrent.Id;
+      FCurrent = {};
+      bool success = !FLoadFailed;
+      COREWEBVIEW2_WEB_ERROR_STATUS status = FLoadFailed ? FFailStatus : COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+      if (success) {
+        // An HTTP error answer is a failed navigation, as the runtime reports it.
+        WebKitWebResource* resource = webkit_web_view_get_main_resource(view);
+        WebKitURIResponse* response = resource ? webkit_web_resource_get_response(resource) : nullptr;
+        const guint code = response ? webkit_uri_response_get_status_code(response) : 0;
+        if (code >= 400) {
+          success = false;
+          status = code == 401   ? COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED
+                   : code == 407 ? COREWEBVIEW2_WEB_ERROR_STATUS_VALID_PROXY_AUTHENTICATION_REQUIRED
+                                 : COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+        }
+      }
+      if (!success && FExpectErrorPage) {
+        FErrorNavigation = {id, true, false};
+        FErrorStatus = status;
+        return;
+      }
+      RaiseNavigationCompleted(id, success, status);
+      return;
+    }
+  }
+}
+
+gboolean TWebView::OnLoadFailedWithTlsErrors(GTlsCertificateFlags errors) {
+  FTlsFailure = true;
+  FTlsStatus = MapTlsErrors(errors);
+  return FALSE;  // WebKit goes on to load-failed
+}
+
+gboolean TWebView::OnLoadFailed(WebKitLoadEvent event, const char* uri, GError* error) {
+  g_debug("load-failed %d %s: %s", static_cast<int>(event), uri ? uri : "", error ? error->message : "");
+  if (FClosed) return TRUE;
+  if (FLoadIsErrorPage) return TRUE;  // our own error page failed: nothing more to show
+  FLoadFailed = true;
+  FFailStatus = FTlsFailure ? FTlsStatus : MapLoadError(error);
+  const bool provisional = event != WEBKIT_LOAD_COMMITTED && event != WEBKIT_LOAD_FINISHED;
+  if (provisional && FCurrent.Active && FSettings->BuiltInErrorPageEnabled() &&
+      FFailStatus != COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED)
+    ShowErrorPage(uri ? uri : "", error);
+  return TRUE;  // we show our own page (or none), never WebKit's
+}
+
+void TWebView::ShowErrorPage(const std::string& uri, const GError* error) {
+  const std::string html =
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Page not available</title></head>"
+      "<body style=\"font-family:sans-serif;margin:2em\"><h1>This page could not be loaded</h1><p>" +
+      HtmlEscape(uri) + "</p><p>" + HtmlEscape(error && error->message ? error->message : "") +
+      "</p></body></html>";
+  FExpectErrorPage = true;
+  webkit_web_view_load_alternate_html(WEBKIT_WEB_VIEW(FView.get()), html.c_str(), uri.c_str(), nullptr);
+}
+
+void TWebView::OnUriChanged() {
+  if (FClosed) return;
+  // The URI moves at the start of every load; only a change outside a load
+  // is a same-document navigation (fragment, pushState). Look once the
+  // current signal has settled, as the load may be announced right after.
+  if (FPhase == TPhase::Provisional || FExpectErrorPage || FApiNavigation) return;
+  ComPtr<TWebView> keep(this);
+  PostToMainLoop([keep] { keep->CheckSameDocumentChange(); });
+}
+
+void TWebView::CheckSameDocumentChange() {
+  if (FClosed || FPhase == TPhase::Provisional || FExpectErrorPage) return;
+  if (FPending.Active && !FPending.SameDocument) return;  // a new document is on its way
+  const std::string uri = ViewUri(WEBKIT_WEB_VIEW(FView.get()));
+  if (uri.empty() || uri == FSource) return;
+  FSource = uri;
+  RaiseSourceChanged(false);
+  if (FClosed) return;
+  if (FPending.Active && FPending.SameDocument) {
+    const UINT64 id = FPending.Id;
+    FPending = {};
+    RaiseNavigationCompleted(id, true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+  }
+}
+
+void TWebView::OnTitleChanged() {
+  if (FClosed) return;
+  FDocumentTitleChanged.Fire(static_cast<ICoreWebView2*>(this), static_cast<IUnknown*>(nullptr));
+}
+
+void TWebView::OnZoomChanged() {
+  if (FClosed) return;
+  auto controller = ControllerRef();
+  if (controller) FZoomFactorChanged.Fire(controller.get(), static_cast<IUnknown*>(nullptr));
+}
+
+void TWebView::OnHistoryChanged() {
+  if (FClosed) return;
+  FHistoryChanged.Fire(static_cast<ICoreWebView2*>(this), static_cast<IUnknown*>(nullptr));
+}
+
+GtkWidget* TWebView::OnCreate(WebKitNavigationAction* action) {
+  if (FClosed) return nullptr;
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const std::string uri = request ? webkit_uri_request_get_uri(request) : "";
+  auto args = MakeCom<TNewWindowRequestedEventArgs>(uri, webkit_navigation_action_is_user_gesture(action));
+  FNewWindowRequested.Fire(static_cast<ICoreWebView2*>(this),
+                           static_cast<ICoreWebView2NewWindowRequestedEventArgs*>(args.get()));
+  if (FClosed) return nullptr;
+  if (ICoreWebView2* target = args->NewWindow()) {
+    // WebKit can only open a popup in a view it creates itself; a view the
+    // host supplies gets the popup's address instead (no opener link).
+    target->Navigate(ToUtf16(uri).c_str());
+    return nullptr;
+  }
+  if (args->Handled()) return nullptr;
+  GtkWidget* popup = webkit_web_view_new_with_related_view(WEBKIT_WEB_VIEW(FView.get()));
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+  gtk_container_add(GTK_CONTAINER(window), popup);
+  g_signal_connect(popup, "ready-to-show", G_CALLBACK(OnPopupReadyToShow), nullptr);
+  g_signal_connect(popup, "close", G_CALLBACK(OnPopupClose), nullptr);
+  return popup;
+}
+
+void TWebView::OnClose() {
+  if (FClosed) return;
+  FWindowCloseRequested.Fire(static_cast<ICoreWebView2*>(this), static_cast<IUnknown*>(nullptr));
+}
+
+gboolean TWebView::OnScriptDialog(WebKitScriptDialog* dialog) {
+  if (FClosed || FSettings->DefaultScriptDialogsEnabled()) return FALSE;
+  COREWEBVIEW2_SCRIPT_DIALOG_KIND kind = COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT;
+  const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
+  switch (type) {
+    case WEBKIT_SCRIPT_DIALOG_ALERT: kind = COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT; break;
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM: kind = COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM; break;
+    case WEBKIT_SCRIPT_DIALOG_PROMPT: kind = COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT; break;
+    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM: kind = COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD; break;
+  }
+  const char* message = webkit_script_dialog_get_message(dialog);
+  const char* defaultText =
+      type == WEBKIT_SCRIPT_DIALOG_PROMPT ? webkit_script_dialog_prompt_get_default_text(dialog) : nullptr;
+  auto args = MakeCom<TScriptDialogOpeningEventArgs>(ViewUri(WEBKIT_WEB_VIEW(FView.get())), kind,
+                                                     message ? message : "", defaultText ? defaultText : "");
+  // Without a host decision the dialog is dismissed, as the runtime does
+  // when its own dialogs are off.
+  webkit_script_dialog_ref(dialog);
+  TScriptDialogOpeningEventArgs* raw = args.get();
+  ComPtr<TScriptDialogOpeningEventArgs> keepArgs = args;
+  args->SetDecision([dialog, raw, keepArgs, type] {
+    if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM || type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+      webkit_script_dialog_confirm_set_confirmed(dialog, raw->Accepted());
+    else if (type == WEBKIT_SCRIPT_DIALOG_PROMPT && raw->Accepted())
+      webkit_script_dialog_prompt_set_text(dialog, raw->ResultText().c_str());
+    webkit_script_dialog_close(dialog);
+    webkit_script_dialog_unref(dialog);
+  });
+  FScriptDialogOpening.Fire(static_cast<ICoreWebView2*>(this),
+                            static_cast<ICoreWebView2ScriptDialogOpeningEventArgs*>(args.get()));
+  args->Settle();
+  return TRUE;
+}
+
+gboolean TWebView::OnPermissionRequest(WebKitPermissionRequest* request) {
+  if (FClosed || FPermissionRequested.Empty()) return FALSE;
+  COREWEBVIEW2_PERMISSION_KIND kind = COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION;
+  if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) {
+    kind = COREWEBVIEW2_PERMISSION_KIND_GEOLOCATION;
+  } else if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
+    kind = COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS;
+  } else if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    kind = webkit_user_media_permission_is_for_video_device(WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request))
+               ? COREWEBVIEW2_PERMISSION_KIND_CAMERA
+               : COREWEBVIEW2_PERMISSION_KIND_MICROPHONE;
+  } else if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) {
+    kind = COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ;
+  }
+  auto args = MakeCom<TPermissionRequestedEventArgs>(ViewUri(WEBKIT_WEB_VIEW(FView.get())), kind, true);
+  g_object_ref(request);
+  TPermissionRequestedEventArgs* raw = args.get();
+  ComPtr<TPermissionRequestedEventArgs> keepArgs = args;
+  args->SetDecision([request, raw, keepArgs] {
+    // "Default" is WebKit's default answer: deny.
+    if (raw->State() == COREWEBVIEW2_PERMISSION_STATE_ALLOW)
+      webkit_permission_request_allow(request);
+    else
+      webkit_permission_request_deny(request);
+    g_object_unref(request);
+  });
+  FPermissionRequested.Fire(static_cast<ICoreWebView2*>(this),
+                            static_cast<ICoreWebView2PermissionRequestedEventArgs*>(args.get()));
+  args->Settle();
+  return TRUE;
+}
+
+void TWebView::OnWebProcessTerminated(WebKitWebProcessTerminationReason) {
+  if (FClosed) return;
+  // A load cut off by the crash gets its one completion now.
+  FPhase = TPhase::Idle;
+  FLoadIsErrorPage = false;
+  FExpectErrorPage = false;
+  FPending = {};
+  if (FErrorNavigation.Active) {
+    const TNavigation failed = std::exchange(FErrorNavigation, TNavigation{});
+    RaiseNavigationCompleted(failed.Id, false, FErrorStatus);
+    if (FClosed) return;
+  }
+  if (FCurrent.Active) {
+    const UINT64 id = FCurrent.Id;
+    FCurrent = {};
+    RaiseNavigationCompleted(id, false, COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR);
+    if (FClosed) return;
+  }
+  auto args = MakeCom<TProcessFailedEventArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+  FProcessFailed.Fire(static_cast<ICoreWebView2*>(this),
+                      static_cast<ICoreWebView2ProcessFailedEventArgs*>(args.get()));
+}
+
+void TWebView::OnResponsiveChanged() {
+  if (FClosed || webkit_web_view_get_is_web_process_responsive(WEBKIT_WEB_VIEW(FView.get()))) return;
+  auto args = MakeCom<TProcessFailedEventArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
+  FProcessFailed.Fire(static_cast<ICoreWebView2*>(this),
+                      static_cast<ICoreWebView2ProcessFailedEventArgs*>(args.get()));
+}
+
+gboolean TWebView::OnFullscreen(bool entering) {
+  if (FClosed || FContainsFullScreenElement == entering) return FALSE;
+  FContainsFullScreenElement = entering;
+  FContainsFullScreenElementChanged.Fire(static_cast<ICoreWebView2*>(this), static_cast<IUnknown*>(nullptr));
+  return FALSE;
+}
+
+gboolean TWebView::OnFocusChange(bool gained) {
+  if (FClosed) return FALSE;
+  auto controller = ControllerRef();
+  if (!controller) return FALSE;
+  (gained ? FGotFocus : FLostFocus).Fire(controller.get(), static_cast<IUnknown*>(nullptr));
+  return FALSE;
+}
+
+gboolean TWebView::OnKey(GdkEventKey* event) {
+  if (FClosed) return FALSE;
+  const bool press = event->type == GDK_KEY_PRESS;
+  const unsigned hardware = event->hardware_keycode;
+  const bool wasDown = FKeysDown.count(hardware) != 0;
+  if (press)
+    FKeysDown.insert(hardware);
+  else
+    FKeysDown.erase(hardware);
+  if (FAcceleratorKeyPressed.Empty()) return FALSE;
+
+  const bool ctrl = (event->state & GDK_CONTROL_MASK) != 0;
+  const bool alt = (event->state & GDK_MOD1_MASK) != 0;
+  if (!IsAcceleratorKey(event->keyval, gdk_keyval_to_unicode(event->keyval), ctrl, alt)) return FALSE;
+
+  // The virtual key names the physical key, so ask for its unshifted symbol.
+  guint unshifted = 0;
+  GdkKeymap* keymap = gdk_keymap_get_for_display(gtk_widget_get_display(FView.get()));
+  if (!gdk_keymap_translate_keyboard_state(keymap, hardware, static_cast<GdkModifierType>(0), 0, &unshifted,
+                                           nullptr, nullptr, nullptr))
+    unshifted = event->keyval;
+  UINT virtualKey = VirtualKeyFromKeyval(unshifted);
+  if (!virtualKey) virtualKey = VirtualKeyFromKeyval(event->keyval);
+
+  const bool isAltKey = event->keyval == GDK_KEY_Alt_L || event->keyval == GDK_KEY_Alt_R;
+  const bool system = alt || isAltKey || event->keyval == GDK_KEY_F10;
+  const COREWEBVIEW2_KEY_EVENT_KIND kind =
+      press ? (system ? COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN : COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN)
+            : (system ? COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_UP : COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP);
+  const TScanCode scan = ScanCodeFromHardwareKeycode(hardware);
+  COREWEBVIEW2_PHYSICAL_KEY_STATUS status{};
+  status.RepeatCount = 1;
+  status.ScanCode = scan.Code;
+  status.IsExtendedKey = ToBool(scan.Extended);
+  status.IsMenuKeyDown = ToBool(alt);
+  status.WasKeyDown = ToBool(wasDown || !press);
+  status.IsKeyReleased = ToBool(!press);
+
+  auto controller = ControllerRef();
+  if (!controller) return FALSE;
+  auto args = MakeCom<TAcceleratorKeyPressedEventArgs>(kind, virtualKey,
+                                                        BuildKeyLParam(scan, alt, wasDown, !press), status);
+  FAcceleratorKeyPressed.Fire(controller.get(),
+                              static_cast<ICoreWebView2AcceleratorKeyPressedEventArgs*>(args.get()));
+  return ToBool(args->Handled());
+}
+
+gboolean TWebView::OnContextMenu() { return ToBool(!FClosed && !FSettings->DefaultContextMenusEnabled()); }
+
+void TWebView::OnHierarchyChanged() {
+  if (FClosed || !FView) return;
+  GtkWidget* toplevel = gtk_widget_get_toplevel(FView.get());
+  if (!gtk_widget_is_toplevel(toplevel)) toplevel = nullptr;
+  if (toplevel == FToplevel) return;
+  if (FToplevel) {
+    g_signal_handlers_disconnect_by_data(FToplevel, this);
+    g_object_remove_weak_pointer(G_OBJECT(FToplevel), reinterpret_cast<gpointer*>(&FToplevel));
+  }
+  FToplevel = toplevel;
+  if (FToplevel) {
+    g_object_add_weak_pointer(G_OBJECT(FToplevel), reinterpret_cast<gpointer*>(&FToplevel));
+    g_signal_connect(FToplevel, "focus", G_CALLBACK(OnToplevelFocusSignal), this);
+  }
+}
+
+// When the page runs out of focusable elements, WebKit hands focus back by
+// moving along the window's focus chain while the view still has focus.
+gboolean TWebView::OnToplevelFocus(GtkDirectionType direction) {
+  if (FClosed || !gtk_widget_has_focus(FView.get())) return FALSE;
+  if (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD) return FALSE;
+  auto controller = ControllerRef();
+  if (!controller || FMoveFocusRequested.Empty()) return FALSE;
+  auto args = MakeCom<TMoveFocusRequestedEventArgs>(direction == GTK_DIR_TAB_FORWARD
+                                                        ? COREWEBVIEW2_MOVE_FOCUS_REASON_NEXT
+                                                        : COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS);
+  FMoveFocusRequested.Fire(controller.get(), static_cast<ICoreWebView2MoveFocusRequestedEventArgs*>(args.get()));
+  return ToBool(args->Handled());
+}
+
+void TWebView::OnScriptMessage(WebKitJavascriptResult* result) {
+  if (FClosed || !FSettings->WebMessageEnabled() || FWebMessageReceived.Empty()) return;
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!value || !jsc_value_is_object(value)) return;
+  auto text = [value](const char* name) {
+    JSCValue* property = jsc_value_object_get_property(value, name);
+    std::string out;
+    if (property && jsc_value_is_string(property)) {
+      std::unique_ptr<char, TGFree> s(jsc_value_to_string(property));
+      if (s) out = s.get();
+    }
+    if (property) g_object_unref(property);
+    return out;
+  };
+  JSCValue* isStringValue = jsc_value_object_get_property(value, "isString");
+  const bool isString = isStringValue && jsc_value_is_boolean(isStringValue) && jsc_value_to_boolean(isStringValue);
+  if (isStringValue) g_object_unref(isStringValue);
+  auto args = MakeCom<TWebMessageReceivedEventArgs>(text("source"), text("json"), isString, text("text"));
+  FWebMessageReceived.Fire(static_cast<ICoreWebView2*>(this),
+                           static_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args.get()));
+}
+
+void TWebView::OnDownloadStarted(WebKitDownload* download) {
+  if (FClosed || webkit_download_get_web_view(download) != WEBKIT_WEB_VIEW(FView.get())) return;
+  if (FDownloadStarting.Empty()) return;
+  AddRef();  // released with the connection (ReleaseWebView)
+  g_signal_connect_data(download, "decide-destination", G_CALLBACK(OnDecideDestinationSignal), this,
+                        ReleaseWebView, static_cast<GConnectFlags>(0));
+}
+
+gboolean TWebView::OnDownloadDecideDestination(WebKitDownload* download, const char* suggestedName) {
+  if (FClosed || FDownloadStarting.Empty()) return FALSE;
+  // Only the file name counts: a server must not pick the folder.
+  std::unique_ptr<char, TGFree> base(g_path_get_basename(suggestedName && *suggestedName ? suggestedName : "download"));
+  std::string name = base ? base.get() : "download";
+  if (name == "." || name == ".." || name == G_DIR_SEPARATOR_S) name = "download";
+  const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  std::unique_ptr<char, TGFree> path(g_build_filename(folder ? folder : g_get_home_dir(), name.c_str(), nullptr));
+
+  auto operation = MakeCom<TDownloadOperation>(download);
+  operation->SetResultFilePath(path.get());
+  auto args = MakeCom<TDownloadStartingEventArgs>(operation, path.get());
+  FDownloadStarting.Fire(static_cast<ICoreWebView2*>(this),
+                         static_cast<ICoreWebView2DownloadStartingEventArgs*>(args.get()));
+  if (args->Cancelled()) {
+    operation->Cancel();
+    return TRUE;
+  }
+  const std::string destination = args->ResultFilePath().empty() ? std::string(path.get()) : args->ResultFilePath();
+  operation->SetResultFilePath(destination);
+  webkit_download_set_destination(download, destination.c_str());
+  return TRUE;
+}
+
+}  // namespace engine

@@ -1,0 +1,224 @@
+// The web view: one WebKitWebView hosted in the control's GtkFixed, with
+// the navigation bookkeeping that turns WebKit's load signals into the
+// runtime's events.
+#pragma once
+
+#include "Engine.h"
+
+#include <gtk/gtk.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+namespace engine {
+
+class TWebView final : public ComObject<ICoreWebView2_4> {
+ public:
+  TWebView(ComPtr<TEnvironment> environment, GtkWidget* parent);
+  ~TWebView() override;
+
+  // Builds the WebKitWebView inside the parent. Fails when the parent has
+  // gone away meanwhile.
+  HRESULT Initialize();
+
+  // Controller side, reached through TController.
+  void AttachController(ICoreWebView2Controller* controller) { FController = controller; }
+  HRESULT CloseView();
+  bool Closed() const { return FClosed; }
+  HRESULT GetIsVisible(BOOL* visible);
+  HRESULT SetIsVisible(BOOL visible);
+  HRESULT GetBounds(RECT* bounds);
+  HRESULT SetBounds(RECT bounds);
+  HRESULT GetZoomFactor(double* zoom);
+  HRESULT SetZoomFactor(double zoom);
+  HRESULT MoveFocusInto(COREWEBVIEW2_MOVE_FOCUS_REASON reason);
+  HRESULT GetParentWindow(HWND* parent);
+  HRESULT SetParentWindow(HWND parent);
+
+  TEventList<ICoreWebView2ZoomFactorChangedEventHandler> FZoomFactorChanged;
+  TEventList<ICoreWebView2MoveFocusRequestedEventHandler> FMoveFocusRequested;
+  TEventList<ICoreWebView2FocusChangedEventHandler> FGotFocus;
+  TEventList<ICoreWebView2FocusChangedEventHandler> FLostFocus;
+  TEventList<ICoreWebView2AcceleratorKeyPressedEventHandler> FAcceleratorKeyPressed;
+
+  // ICoreWebView2
+  HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override;
+  HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
+  HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR htmlContent) override;
+  HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* eventHandler, EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* eventHandler, EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_ContentLoading(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE add_SourceChanged(ICoreWebView2SourceChangedEventHandler* eventHandler, EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_SourceChanged(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE add_HistoryChanged(ICoreWebView2HistoryChangedEventHandler* eventHandler, EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_HistoryChanged(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* eventHandler, EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* eventHandler, EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_FrameNavigationStarting(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE add_FrameNavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* eventHandler, EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_FrameNavigationCompleted(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening(ICoreWebView2ScriptDialogOpeningEventHandler* eventHandler, EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* eventHandler, EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* eventHandler, EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(LPCWSTR javaScript, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override;
+  HRESULT STDMETHODCALLTYPE RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) override;
+  HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR javaScript, ICoreWebView2ExecuteScriptCompletedHandler* handler) override;
+  HRESULT STDMETHODCALLTYPE CapturePreview(COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT imageFormat, IStream* imageStream, ICoreWebView2CapturePreviewCompletedHandler* handler) override;
+  HRESULT STDMETHODCALLTYPE Reload() override;
+  HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR webMessageAsJson) override;
+  HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR webMessageAsString) override;
+  HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler, EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(LPCWSTR methodName, LPCWSTR parametersAsJson, ICoreWebView2CallDevToolsProtocolMethodCompletedHandler* handler) override;
+  HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32* value) override;
+  HRESULT STDMETHODCALLTYPE get_CanGoBack(BOOL* canGoBack) override;
+  HRESULT STDMETHODCALLTYPE get_CanGoForward(BOOL* canGoForward) override;
+  HRESULT STDMETHODCALLTYPE GoBack() override;
+  HRESULT STDMETHODCALLTYPE GoForward() override;
+  HRESULT STDMETHODCALLTYPE GetDevToolsProtocolEventReceiver(LPCWSTR eventName, ICoreWebView2DevToolsProtocolEventReceiver** receiver) override;
+  HRESULT STDMETHODCALLTYPE Stop() override;
+  HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* eventHandler, EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(ICoreWebView2DocumentTitleChangedEventHandler* eventHandler, EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_DocumentTitleChanged(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE get_DocumentTitle(LPWSTR* title) override;
+  HRESULT STDMETHODCALLTYPE AddHostObjectToScript(LPCWSTR name, VARIANT* object) override;
+  HRESULT STDMETHODCALLTYPE RemoveHostObjectFromScript(LPCWSTR name) override;
+  HRESULT STDMETHODCALLTYPE OpenDevToolsWindow() override;
+  HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(ICoreWebView2ContainsFullScreenElementChangedEventHandler* eventHandler, EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_ContainsFullScreenElementChanged(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* containsFullScreenElement) override;
+  HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* eventHandler, EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext) override;
+  HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext) override;
+  HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler* eventHandler, EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_WindowCloseRequested(EventRegistrationToken token) override;
+  // ICoreWebView2_2
+  HRESULT STDMETHODCALLTYPE add_WebResourceResponseReceived(ICoreWebView2WebResourceResponseReceivedEventHandler* eventHandler, EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_WebResourceResponseReceived(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE NavigateWithWebResourceRequest(ICoreWebView2WebResourceRequest* request) override;
+  HRESULT STDMETHODCALLTYPE add_DOMContentLoaded(ICoreWebView2DOMContentLoadedEventHandler* eventHandler, EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_DOMContentLoaded(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE get_CookieManager(ICoreWebView2CookieManager** cookieManager) override;
+  HRESULT STDMETHODCALLTYPE get_Environment(ICoreWebView2Environment** environment) override;
+  // ICoreWebView2_3
+  HRESULT STDMETHODCALLTYPE TrySuspend(ICoreWebView2TrySuspendCompletedHandler* handler) override;
+  HRESULT STDMETHODCALLTYPE Resume() override;
+  HRESULT STDMETHODCALLTYPE get_IsSuspended(BOOL* isSuspended) override;
+  HRESULT STDMETHODCALLTYPE SetVirtualHostNameToFolderMapping(LPCWSTR hostName, LPCWSTR folderPath, COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND accessKind) override;
+  HRESULT STDMETHODCALLTYPE ClearVirtualHostNameToFolderMapping(LPCWSTR hostName) override;
+  // ICoreWebView2_4
+  HRESULT STDMETHODCALLTYPE add_FrameCreated(ICoreWebView2FrameCreatedEventHandler* eventHandler, EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_FrameCreated(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* eventHandler, EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_DownloadStarting(EventRegistrationToken token) override;
+
+  // WebKit signal handlers (public for the C trampolines).
+  gboolean OnDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+  void OnLoadChanged(WebKitLoadEvent event);
+  gboolean OnLoadFailed(WebKitLoadEvent event, const char* uri, GError* error);
+  gboolean OnLoadFailedWithTlsErrors(GTlsCertificateFlags errors);
+  void OnUriChanged();
+  void OnTitleChanged();
+  void OnZoomChanged();
+  void OnHistoryChanged();
+  GtkWidget* OnCreate(WebKitNavigationAction* action);
+  void OnClose();
+  gboolean OnScriptDialog(WebKitScriptDialog* dialog);
+  gboolean OnPermissionRequest(WebKitPermissionRequest* request);
+  void OnWebProcessTerminated(WebKitWebProcessTerminationReason reason);
+  void OnResponsiveChanged();
+  gboolean OnFullscreen(bool entering);
+  gboolean OnFocusChange(bool gained);
+  gboolean OnKey(GdkEventKey* event);
+  gboolean OnContextMenu();
+  gboolean OnToplevelFocus(GtkDirectionType direction);
+  void OnHierarchyChanged();
+  void OnScriptMessage(WebKitJavascriptResult* result);
+  gboolean OnDownloadDecideDestination(WebKitDownload* download, const char* suggestedName);
+  void OnDownloadStarted(WebKitDownload* download);
+
+ private:
+  struct TNavigation {
+    UINT64 Id = 0;
+    bool Active = false;
+    bool SameDocument = false;
+  };
+
+  bool IsMainFrameNavigation(WebKitNavigationAction* action, const std::string& uri);
+  UINT64 RaiseNavigationStarting(const std::string& uri, bool userInitiated, bool redirected,
+                                 UINT64 id, bool* cancelled);
+  void RaiseNavigationCompleted(UINT64 id, bool success, COREWEBVIEW2_WEB_ERROR_STATUS status);
+  void RaiseSourceChanged(bool isNewDocument);
+  void CheckSameDocumentChange();
+  void ShowErrorPage(const std::string& uri, const GError* error);
+  void DisconnectSignals();
+  ComPtr<ICoreWebView2Controller> ControllerRef() const {
+    return ComPtr<ICoreWebView2Controller>(FController);
+  }
+
+  ComPtr<TEnvironment> FEnvironment;
+  ComPtr<TSettings> FSettings;
+  ICoreWebView2Controller* FController = nullptr;  // the facade that owns us
+  TGObjectPtr<GtkWidget> FParent;
+  TGObjectPtr<GtkWidget> FView;
+  TGObjectPtr<WebKitUserContentManager> FContent;
+  TGObjectPtr<GCancellable> FCancellable;
+  GtkWidget* FToplevel = nullptr;  // whose "focus" signal we watch
+  bool FClosed = false;
+  bool FVisible = true;
+  RECT FBounds{0, 0, 0, 0};
+
+  // Navigation state. A main-frame load runs Provisional -> Committed -> Idle.
+  enum class TPhase { Idle, Provisional, Committed };
+  TPhase FPhase = TPhase::Idle;
+  TNavigation FPending;   // decided in decide-policy, waiting for its load
+  TNavigation FCurrent;   // the main-frame load in progress
+  TNavigation FErrorNavigation;  // failed, completes when its error page is up
+  COREWEBVIEW2_WEB_ERROR_STATUS FErrorStatus = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+  UINT64 FNextNavigationId = 0;
+  bool FApiNavigation = false;   // a Navigate/Reload/... is about to ask for policy
+  bool FExpectErrorPage = false; // our error page load is coming next
+  bool FLoadIsErrorPage = false;
+  bool FLoadFailed = false;
+  COREWEBVIEW2_WEB_ERROR_STATUS FFailStatus = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+  bool FTlsFailure = false;
+  COREWEBVIEW2_WEB_ERROR_STATUS FTlsStatus = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+  std::string FSource = "about:blank";
+  bool FContainsFullScreenElement = false;
+  std::set<unsigned> FKeysDown;
+
+  std::map<std::string, WebKitUserScript*> FScripts;
+  UINT64 FNextScriptId = 0;
+
+  TEventList<ICoreWebView2NavigationStartingEventHandler> FNavigationStarting;
+  TEventList<ICoreWebView2ContentLoadingEventHandler> FContentLoading;
+  TEventList<ICoreWebView2SourceChangedEventHandler> FSourceChanged;
+  TEventList<ICoreWebView2HistoryChangedEventHandler> FHistoryChanged;
+  TEventList<ICoreWebView2NavigationCompletedEventHandler> FNavigationCompleted;
+  TEventList<ICoreWebView2NavigationStartingEventHandler> FFrameNavigationStarting;
+  TEventList<ICoreWebView2NavigationCompletedEventHandler> FFrameNavigationCompleted;
+  TEventList<ICoreWebView2ScriptDialogOpeningEventHandler> FScriptDialogOpening;
+  TEventList<ICoreWebView2PermissionRequestedEventHandler> FPermissionRequested;
+  TEventList<ICoreWebView2ProcessFailedEventHandler> FProcessFailed;
+  TEventList<ICoreWebView2WebMessageReceivedEventHandler> FWebMessageReceived;
+  TEventList<ICoreWebView2NewWindowRequestedEventHandler> FNewWindowRequested;
+  TEventList<ICoreWebView2DocumentTitleChangedEventHandler> FDocumentTitleChanged;
+  TEventList<ICoreWebView2ContainsFullScreenElementChangedEventHandler> FContainsFullScreenElementChanged;
+  TEventList<ICoreWebView2WebResourceRequestedEventHandler> FWebResourceRequested;
+  TEventList<ICoreWebView2WindowCloseRequestedEventHandler> FWindowCloseRequested;
+  TEventList<ICoreWebView2WebResourceResponseReceivedEventHandler> FWebResourceResponseReceived;
+  TEventList<ICoreWebView2DOMContentLoadedEventHandler> FDOMContentLoaded;
+  TEventList<ICoreWebView2FrameCreatedEventHandler> FFrameCreated;
+  TEventList<ICoreWebView2DownloadStartingEventHandler> FDownloadStarting;
+};
+
+}  // namespace engine

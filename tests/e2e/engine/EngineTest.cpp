@@ -1,0 +1,535 @@
+// The Linux engine against the real WebKitGTK: creation chain, navigation
+// events, page messages, scripts, process failure, keys, bounds and closing.
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
+
+#include <dlfcn.h>
+#include <glib/gstdio.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace enginetest;
+
+namespace {
+
+std::string TempFolder() {
+  char* path = g_dir_make_tmp("engine-test-XXXXXX", nullptr);
+  std::string out = path ? path : "/tmp";
+  g_free(path);
+  return out;
+}
+
+struct TCompletion {
+  bool Success;
+  COREWEBVIEW2_WEB_ERROR_STATUS Status;
+  UINT64 Id;
+};
+
+struct TMessage {
+  std::string Source;
+  std::string Json;
+  HRESULT StringResult;
+  std::string Text;
+};
+
+// One window with a GtkFixed, an environment, a controller and its web view,
+// with the events the tests look at recorded.
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(Loader().Module, nullptr) << dlerror();
+    ASSERT_NE(Loader().CreateWithOptions, nullptr);
+    FWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(FWindow), 640, 480);
+    FFixed = gtk_fixed_new();
+    gtk_container_add(GTK_CONTAINER(FWindow), FFixed);
+    gtk_widget_show_all(FWindow);
+    CreateWebView(TempFolder());
+  }
+
+  void TearDown() override {
+    if (FController) FController->Close();
+    FWebView = nullptr;
+    FController = nullptr;
+    FEnvironment = nullptr;
+    if (FWindow) gtk_widget_destroy(FWindow);
+  }
+
+  void CreateWebView(const std::string& userDataFolder) {
+    bool insideCall = true;
+    bool deliveredInsideCall = false;
+    HRESULT environmentResult = E_PENDING_TEST;
+    auto onEnvironment = Handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
+                                 ICoreWebView2Environment*>([&](HRESULT hr, ICoreWebView2Environment* env) {
+      deliveredInsideCall = deliveredInsideCall || insideCall;
+      environmentResult = hr;
+      FEnvironment = ComPtr<ICoreWebView2Environment>(env);
+      return S_OK;
+    });
+    ASSERT_EQ(Loader().CreateWithOptions(nullptr, W(userDataFolder).c_str(), nullptr, onEnvironment.get()), S_OK);
+    insideCall = false;
+    ASSERT_TRUE(RunUntil([&] { return environmentResult != E_PENDING_TEST; }));
+    ASSERT_EQ(environmentResult, S_OK);
+    ASSERT_TRUE(FEnvironment);
+
+    HRESULT controllerResult = E_PENDING_TEST;
+    insideCall = true;
+    auto onController = Handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
+                                ICoreWebView2Controller*>([&](HRESULT hr, ICoreWebView2Controller* controller) {
+      deliveredInsideCall = deliveredInsideCall || insideCall;
+      controllerResult = hr;
+      FController = ComPtr<ICoreWebView2Controller>(controller);
+      return S_OK;
+    });
+    ASSERT_EQ(FEnvironment->CreateCoreWebView2Controller(reinterpret_cast<HWND>(FFixed), onController.get()), S_OK);
+    insideCall = false;
+    ASSERT_TRUE(RunUntil([&] { return controllerResult != E_PENDING_TEST; }));
+    ASSERT_EQ(controllerResult, S_OK);
+    EXPECT_FALSE(deliveredInsideCall) << "a completion ran inside the call that started it";
+    ASSERT_EQ(FController->get_CoreWebView2(FWebView.put()), S_OK);
+    ASSERT_EQ(FController->put_Bounds(RECT{0, 0, 640, 480}), S_OK);
+    Subscribe();
+  }
+
+  void Subscribe() {
+    EventRegistrationToken token{};
+    FWebView->add_NavigationStarting(
+        Handler<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*>(
+            [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+              LPWSTR uri = nullptr;
+              args->get_Uri(&uri);
+              const std::string text = Take(uri);
+              FStarted.push_back(text);
+              if (text.find("/blocked") != std::string::npos) args->put_Cancel(TRUE);
+              return S_OK;
+            })
+            .get(),
+        &token);
+    FWebView->add_NavigationCompleted(
+        Handler<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*>(
+            [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+              TCompletion c{};
+              BOOL success = FALSE;
+              args->get_IsSuccess(&success);
+              c.Success = success != FALSE;
+              args->get_WebErrorStatus(&c.Status);
+              args->get_NavigationId(&c.Id);
+              FCompleted.push_back(c);
+              return S_OK;
+            })
+            .get(),
+        &token);
+    FWebView->add_ContentLoading(
+        Handler<ICoreWebView2ContentLoadingEventHandler, ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*>(
+            [this](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs* args) {
+              BOOL errorPage = FALSE;
+              args->get_IsErrorPage(&errorPage);
+              FContentLoadingErrorPage.push_back(errorPage != FALSE);
+              return S_OK;
+            })
+            .get(),
+        &token);
+    FWebView->add_SourceChanged(
+        Handler<ICoreWebView2SourceChangedEventHandler, ICoreWebView2*, ICoreWebView2SourceChangedEventArgs*>(
+            [this](ICoreWebView2*, ICoreWebView2SourceChangedEventArgs* args) {
+              BOOL isNew = FALSE;
+              args->get_IsNewDocument(&isNew);
+              LPWSTR source = nullptr;
+              FWebView->get_Source(&source);
+              FSources.push_back(Take(source) + (isNew ? " new" : " same"));
+              return S_OK;
+            })
+            .get(),
+        &token);
+    FWebView->add_WebMessageReceived(
+        Handler<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*>(
+            [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+              TMessage m;
+              LPWSTR text = nullptr;
+              args->get_Source(&text);
+              m.Source = Take(text);
+              args->get_WebMessageAsJson(&text);
+              m.Json = Take(text);
+              text = nullptr;
+              m.StringResult = args->TryGetWebMessageAsString(&text);
+              m.Text = text ? Take(text) : "";
+              FMessages.push_back(m);
+              return S_OK;
+            })
+            .get(),
+        &token);
+    FWebView->add_ProcessFailed(
+        Handler<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*>(
+            [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+              COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+              args->get_ProcessFailedKind(&kind);
+              FProcessFailures.push_back(kind);
+              return S_OK;
+            })
+            .get(),
+        &token);
+  }
+
+  // Navigates and waits for that navigation's completion.
+  TCompletion NavigateAndWait(const std::string& url) {
+    const std::size_t before = FCompleted.size();
+    EXPECT_EQ(FWebView->Navigate(W(url).c_str()), S_OK) << url;
+    EXPECT_TRUE(RunUntil([&] { return FCompleted.size() > before; })) << url;
+    return FCompleted.size() > before ? FCompleted.back() : TCompletion{};
+  }
+
+  std::pair<HRESULT, std::string> Execute(const std::string& script) {
+    bool done = false;
+    std::pair<HRESULT, std::string> result{E_FAIL, ""};
+    EXPECT_EQ(FWebView->ExecuteScript(W(script).c_str(),
+                                      Handler<ICoreWebView2ExecuteScriptCompletedHandler, HRESULT, LPCWSTR>(
+                                          [&](HRESULT hr, LPCWSTR json) {
+                                            result = {hr, U(json)};
+                                            done = true;
+                                            return S_OK;
+                                          })
+                                          .get()),
+              S_OK);
+    EXPECT_FALSE(done) << "ExecuteScript completed inside the call";
+    EXPECT_TRUE(RunUntil([&] { return done; }));
+    return result;
+  }
+
+  WebKitWebView* View() {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(FFixed));
+    WebKitWebView* view = children ? WEBKIT_WEB_VIEW(children->data) : nullptr;
+    g_list_free(children);
+    return view;
+  }
+
+  static constexpr HRESULT E_PENDING_TEST = static_cast<HRESULT>(0x8000000Au);
+  TPageServer FServer;
+  GtkWidget* FWindow = nullptr;
+  GtkWidget* FFixed = nullptr;
+  ComPtr<ICoreWebView2Environment> FEnvironment;
+  ComPtr<ICoreWebView2Controller> FController;
+  ComPtr<ICoreWebView2> FWebView;
+  std::vector<std::string> FStarted;
+  std::vector<TCompletion> FCompleted;
+  std::vector<bool> FContentLoadingErrorPage;
+  std::vector<std::string> FSources;
+  std::vector<TMessage> FMessages;
+  std::vector<COREWEBVIEW2_PROCESS_FAILED_KIND> FProcessFailures;
+};
+
+TEST_F(EngineTest, EachNavigationCompletesOnceWithItsOutcome) {
+  FServer.Add("/ok.html", "<title>ok</title><p>fine</p>");
+  FServer.Add("/missing.html", "<p>gone</p>", 404);
+  const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
+  struct TCase {
+    std::string Url;
+    bool Success;
+    COREWEBVIEW2_WEB_ERROR_STATUS Status;
+  } cases[] = {
+      {FServer.Url("/ok.html"), true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN},
+      {refused, false, COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT},
+      {FServer.Url("/missing.html"), false, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN},
+      {FServer.Url("/blocked.html"), false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED},
+      {FServer.Url("/ok.html"), true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN},
+  };
+  std::size_t expectedCompletions = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Url);
+    const TCompletion done = NavigateAndWait(c.Url);
+    ++expectedCompletions;
+    EXPECT_EQ(done.Success, c.Success);
+    EXPECT_EQ(done.Status, c.Status);
+    // Completions so far: one per navigation, none for the error page that
+    // follows a failed load (it would show up before the next completion).
+    EXPECT_EQ(FCompleted.size(), expectedCompletions);
+  }
+  EXPECT_EQ(FStarted.size(), std::size(cases));
+  for (const auto& path : FServer.Requests()) EXPECT_NE(path, "/blocked.html") << "a cancelled navigation reached the server";
+  // The refused load showed the error page and reported it as such.
+  EXPECT_NE(std::find(FContentLoadingErrorPage.begin(), FContentLoadingErrorPage.end(), true),
+            FContentLoadingErrorPage.end());
+  LPWSTR source = nullptr;
+  ASSERT_EQ(FWebView->get_Source(&source), S_OK);
+  EXPECT_EQ(Take(source), FServer.Url("/ok.html"));
+}
+
+TEST_F(EngineTest, SameDocumentNavigationChangesTheSourceOnly) {
+  FServer.Add("/page.html", "<p id=a>a</p>");
+  NavigateAndWait(FServer.Url("/page.html"));
+  FSources.clear();
+  Execute("history.pushState({}, '', '/moved.html'); 1");
+  ASSERT_TRUE(RunUntil([&] { return !FSources.empty(); }));
+  EXPECT_EQ(FSources.front(), FServer.Url("/moved.html") + " same");
+}
+
+TEST_F(EngineTest, PageMessagesArriveOncePerPostWithTextAndSendingFrame) {
+  FServer.Add("/frame.html", "<script>chrome.webview.postMessage({n: 1, s: 'x'});</script>");
+  FServer.Add("/top.html", "<script>chrome.webview.postMessage('JIGIDI_MODE=guest');</script>"
+                           "<iframe src='/frame.html'></iframe>");
+  NavigateAndWait(FServer.Url("/top.html"));
+  ASSERT_TRUE(RunUntil([&] { return FMessages.size() >= 2; }));
+  const TMessage* top = nullptr;
+  const TMessage* frame = nullptr;
+  for (const auto& m : FMessages) (m.Source == FServer.Url("/top.html") ? top : frame) = &m;
+  ASSERT_NE(top, nullptr);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(top->Json, "\"JIGIDI_MODE=guest\"");
+  EXPECT_EQ(top->StringResult, S_OK);
+  EXPECT_EQ(top->Text, "JIGIDI_MODE=guest");
+  EXPECT_EQ(frame->Source, FServer.Url("/frame.html"));
+  EXPECT_EQ(frame->Json, "{\"n\":1,\"s\":\"x\"}");
+  EXPECT_EQ(frame->StringResult, E_INVALIDARG);
+
+  // The page cannot reach the engine's own channel to forge a sender.
+  EXPECT_EQ(Execute("typeof (window.webkit && window.webkit.messageHandlers.brisvane)").second, "\"undefined\"");
+  // Two posts in a row are two events.
+  FMessages.clear();
+  Execute("chrome.webview.postMessage('one'); chrome.webview.postMessage('two'); 0");
+  ASSERT_TRUE(RunUntil([&] { return FMessages.size() >= 2; }));
+  EXPECT_EQ(FMessages[0].Text, "one");
+  EXPECT_EQ(FMessages[1].Text, "two");
+}
+
+TEST_F(EngineTest, ExecuteScriptReturnsJsonOrAFailure) {
+  FServer.Add("/blank.html", "<p>x</p>");
+  NavigateAndWait(FServer.Url("/blank.html"));
+  struct TCase {
+    const char* Script;
+    bool Succeeds;
+    const char* Json;
+  } cases[] = {
+      {"1 + 1", true, "2"},
+      {"({a: [1, 'x'], b: null})", true, "{\"a\":[1,\"x\"],\"b\":null}"},
+      {"'quote\" \\u00e9'", true, "\"quote\\\" \u00e9\""},
+      {"undefined", true, "null"},
+      {"throw new Error('boom')", false, nullptr},
+      {"this is not javascript", false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Script);
+    const auto result = Execute(c.Script);
+    EXPECT_EQ(SUCCEEDED(result.first), c.Succeeds);
+    if (c.Json) {
+      EXPECT_EQ(result.second, c.Json);
+    }
+  }
+}
+
+TEST_F(EngineTest, DocumentCreatedScriptsRunBeforePageScriptsUntilRemoved) {
+  FServer.Add("/page.html", "<script>chrome.webview.postMessage('page saw ' + window.__early);</script>");
+  std::string id;
+  auto onAdded = Handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT, LPCWSTR>(
+      [&](HRESULT hr, LPCWSTR scriptId) {
+        EXPECT_EQ(hr, S_OK);
+        id = U(scriptId);
+        return S_OK;
+      });
+  ASSERT_EQ(FWebView->AddScriptToExecuteOnDocumentCreated(W("window.__early = 'early';").c_str(), onAdded.get()), S_OK);
+  EXPECT_TRUE(id.empty()) << "completion ran inside the call";
+  ASSERT_TRUE(RunUntil([&] { return !id.empty(); }));
+  NavigateAndWait(FServer.Url("/page.html"));
+  ASSERT_TRUE(RunUntil([&] { return !FMessages.empty(); }));
+  EXPECT_EQ(FMessages.back().Text, "page saw early");
+
+  EXPECT_EQ(FWebView->RemoveScriptToExecuteOnDocumentCreated(W(id).c_str()), S_OK);
+  EXPECT_EQ(FWebView->RemoveScriptToExecuteOnDocumentCreated(W("no such id").c_str()), S_OK);
+  FMessages.clear();
+  NavigateAndWait(FServer.Url("/page.html"));
+  ASSERT_TRUE(RunUntil([&] { return !FMessages.empty(); }));
+  EXPECT_EQ(FMessages.back().Text, "page saw undefined");
+}
+
+TEST_F(EngineTest, KilledWebProcessRaisesProcessFailed) {
+  FServer.Add("/page.html", "<p>alive</p>");
+  NavigateAndWait(FServer.Url("/page.html"));
+  ASSERT_NE(View(), nullptr);
+  webkit_web_view_terminate_web_process(View());
+  ASSERT_TRUE(RunUntil([&] { return !FProcessFailures.empty(); }));
+  EXPECT_EQ(FProcessFailures.size(), 1u);
+  EXPECT_EQ(FProcessFailures.front(), COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+  // The view recovers on the next navigation.
+  EXPECT_TRUE(NavigateAndWait(FServer.Url("/page.html")).Success);
+}
+
+TEST_F(EngineTest, BoundsAndVisibilityPlaceTheViewInTheFixed) {
+  ASSERT_NE(View(), nullptr);
+  ASSERT_EQ(FController->put_Bounds(RECT{10, 20, 330, 260}), S_OK);
+  int x = -1, y = -1, width = -1, height = -1;
+  gtk_container_child_get(GTK_CONTAINER(FFixed), GTK_WIDGET(View()), "x", &x, "y", &y, nullptr);
+  gtk_widget_get_size_request(GTK_WIDGET(View()), &width, &height);
+  EXPECT_EQ(x, 10);
+  EXPECT_EQ(y, 20);
+  EXPECT_EQ(width, 320);
+  EXPECT_EQ(height, 240);
+  RECT bounds{};
+  ASSERT_EQ(FController->get_Bounds(&bounds), S_OK);
+  EXPECT_EQ(bounds.right, 330);
+
+  ASSERT_EQ(FController->put_IsVisible(FALSE), S_OK);
+  EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(View())));
+  ASSERT_EQ(FController->put_IsVisible(TRUE), S_OK);
+  EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(View())));
+}
+
+TEST_F(EngineTest, AcceleratorKeysReachTheHostFirstWithWindowsKeyData) {
+  ASSERT_NE(View(), nullptr);
+  struct TSeen {
+    COREWEBVIEW2_KEY_EVENT_KIND Kind;
+    UINT Key;
+    INT LParam;
+  };
+  std::vector<TSeen> seen;
+  EventRegistrationToken token{};
+  ASSERT_EQ(FController->add_AcceleratorKeyPressed(
+                Handler<ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Controller*,
+                        ICoreWebView2AcceleratorKeyPressedEventArgs*>(
+                    [&](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+                      TSeen s{};
+                      args->get_KeyEventKind(&s.Kind);
+                      args->get_VirtualKey(&s.Key);
+                      args->get_KeyEventLParam(&s.LParam);
+                      seen.push_back(s);
+                      if (s.Key == 0x74) args->put_Handled(TRUE);  // F5 is the host's
+                      return S_OK;
+                    })
+                    .get(),
+                &token),
+            S_OK);
+
+  auto send = [&](GdkEventType type, guint keyval, GdkModifierType state) {
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &count);
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(View()))));
+    event->key.keyval = keyval;
+    event->key.state = state;
+    event->key.hardware_keycode = count > 0 ? static_cast<guint16>(keys[0].keycode) : 0;
+    g_free(keys);
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(View(), type == GDK_KEY_PRESS ? "key-press-event" : "key-release-event", event, &handled);
+    gdk_event_free(event);
+    return handled != FALSE;
+  };
+
+  // A handled key stops the emission before WebKit's own handler sees it.
+  EXPECT_TRUE(send(GDK_KEY_PRESS, GDK_KEY_F5, static_cast<GdkModifierType>(0)));
+  EXPECT_TRUE(send(GDK_KEY_RELEASE, GDK_KEY_F5, static_cast<GdkModifierType>(0)));
+  send(GDK_KEY_PRESS, GDK_KEY_a, GDK_CONTROL_MASK);
+  send(GDK_KEY_PRESS, GDK_KEY_x, static_cast<GdkModifierType>(0));  // types a character: the page's
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].Kind, COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN);
+  EXPECT_EQ(seen[0].Key, 0x74u);
+  EXPECT_EQ((static_cast<unsigned>(seen[0].LParam) >> 16) & 0xFF, 0x3Fu);  // F5's scan code
+  EXPECT_EQ(static_cast<unsigned>(seen[0].LParam) >> 31, 0u);
+  EXPECT_EQ(seen[1].Kind, COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP);
+  EXPECT_EQ(static_cast<unsigned>(seen[1].LParam) >> 30, 3u);
+  EXPECT_EQ(seen[2].Key, static_cast<UINT>('A'));
+  EXPECT_EQ(FController->remove_AcceleratorKeyPressed(token), S_OK);
+  EXPECT_EQ(FController->remove_AcceleratorKeyPressed(token), S_OK);  // twice is harmless
+}
+
+TEST_F(EngineTest, ClosedWebViewRefusesWorkAndLeavesTheParent) {
+  ASSERT_EQ(FController->Close(), S_OK);
+  EXPECT_EQ(View(), nullptr);
+  EXPECT_EQ(FWebView->Navigate(W("http://127.0.0.1/").c_str()), HRESULT_FROM_WIN32(ERROR_INVALID_STATE));
+  ICoreWebView2* again = nullptr;
+  EXPECT_EQ(FController->get_CoreWebView2(&again), HRESULT_FROM_WIN32(ERROR_INVALID_STATE));
+  EXPECT_EQ(again, nullptr);
+  EXPECT_EQ(FController->Close(), S_OK);
+}
+
+TEST_F(EngineTest, QueryInterfaceAnswersTheWebViewChainOnly) {
+  EXPECT_TRUE(FWebView.query<ICoreWebView2_4>());
+  EXPECT_TRUE(FWebView.query<ICoreWebView2_2>());
+  EXPECT_FALSE(FWebView.query<ICoreWebView2_5>());
+  EXPECT_FALSE(FWebView.query<ICoreWebView2Controller>());
+  ComPtr<ICoreWebView2Settings> settings;
+  ASSERT_EQ(FWebView->get_Settings(settings.put()), S_OK);
+  BOOL enabled = FALSE;
+  EXPECT_EQ(settings->get_IsScriptEnabled(&enabled), S_OK);
+  EXPECT_TRUE(enabled);
+  EXPECT_EQ(settings->put_IsBuiltInErrorPageEnabled(FALSE), S_OK);
+  EXPECT_EQ(settings->get_IsBuiltInErrorPageEnabled(&enabled), S_OK);
+  EXPECT_FALSE(enabled);
+}
+
+TEST(EngineEnvironment, UserDataFolderProblemsAreReportedNotFatal) {
+  const std::string base = TempFolder();
+  const std::string file = base + "/plain-file";
+  g_file_set_contents(file.c_str(), "x", 1, nullptr);
+  struct TCase {
+    std::string Folder;
+    HRESULT Expected;
+  } cases[] = {
+      {file, E_ACCESSDENIED},                       // a file where the folder should be
+      {base + "/nested/deeper", S_OK},              // created with its parents
+      {base + "/odd name \xE2\x98\x83", S_OK},      // non-ASCII
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Folder);
+    HRESULT result = static_cast<HRESULT>(0x8000000Au);
+    auto onEnvironment = Handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
+                                 ICoreWebView2Environment*>([&](HRESULT hr, ICoreWebView2Environment*) {
+      result = hr;
+      return S_OK;
+    });
+    ASSERT_EQ(Loader().CreateWithOptions(nullptr, W(c.Folder).c_str(), nullptr, onEnvironment.get()), S_OK);
+    ASSERT_TRUE(RunUntil([&] { return result != static_cast<HRESULT>(0x8000000Au); }));
+    EXPECT_EQ(result, c.Expected);
+    if (c.Expected == S_OK) {
+      EXPECT_TRUE(g_file_test(c.Folder.c_str(), G_FILE_TEST_IS_DIR));
+    }
+  }
+  EXPECT_EQ(Loader().CreateWithOptions(nullptr, nullptr, nullptr, nullptr), E_POINTER);
+}
+
+TEST(EngineLoader, ComparesVersionsAndReportsItsOwn) {
+  ASSERT_NE(Loader().Compare, nullptr);
+  struct TCase {
+    const char* A;
+    const char* B;
+    HRESULT Hr;
+    int Result;
+  } cases[] = {
+      {"117.0.2045.28", "117.0.2045.28", S_OK, 0},
+      {"117.0.2045.28", "118.0.1.1", S_OK, -1},
+      {"2.50.6", "2.9", S_OK, 1},
+      {"1.2", "1.2.0.0", S_OK, 0},
+      {"120.0.1 beta", "120.0.1", S_OK, 0},
+      {"abc", "1.0", E_INVALIDARG, 0},
+      {"", "1.0", E_INVALIDARG, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.A) + " vs " + c.B);
+    int result = 7;
+    EXPECT_EQ(Loader().Compare(W(c.A).c_str(), W(c.B).c_str(), &result), c.Hr);
+    if (c.Hr == S_OK) {
+      EXPECT_EQ(result, c.Result);
+    }
+  }
+  LPWSTR version = nullptr;
+  ASSERT_EQ(Loader().Version(nullptr, &version), S_OK);
+  EXPECT_EQ(Take(version), std::to_string(webkit_get_major_version()) + "." +
+                               std::to_string(webkit_get_minor_version()) + "." +
+                               std::to_string(webkit_get_micro_version()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Keep WebKit's per-user files inside a scratch folder.
+  const std::string home = TempFolder();
+  for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
+    const std::string path = home + "/" + name;
+    g_mkdir_with_parents(path.c_str(), 0700);
+    g_setenv(name, path.c_str(), TRUE);
+  }
+  gtk_init(&argc, &argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
