@@ -488,6 +488,58 @@ TEST(EngineEnvironment, UserDataFolderProblemsAreReportedNotFatal) {
   EXPECT_EQ(Loader().CreateWithOptions(nullptr, nullptr, nullptr, nullptr), E_POINTER);
 }
 
+TEST(EngineEnvironment, ControllerHostsItselfInAFixedNotYetShown) {
+  TPageServer server;
+  server.Add("/page.html", "<title>shown later</title>");
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWidget* fixed = gtk_fixed_new();
+  gtk_container_add(GTK_CONTAINER(window), fixed);
+  ASSERT_FALSE(gtk_widget_get_realized(fixed));
+
+  ComPtr<ICoreWebView2Environment> environment;
+  ComPtr<ICoreWebView2Controller> controller;
+  auto onController = Handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
+                              ICoreWebView2Controller*>([&](HRESULT hr, ICoreWebView2Controller* c) {
+    EXPECT_EQ(hr, S_OK);
+    controller = ComPtr<ICoreWebView2Controller>(c);
+    return S_OK;
+  });
+  auto onEnvironment = Handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
+                               ICoreWebView2Environment*>([&](HRESULT hr, ICoreWebView2Environment* env) {
+    EXPECT_EQ(hr, S_OK);
+    environment = ComPtr<ICoreWebView2Environment>(env);
+    return env ? env->CreateCoreWebView2Controller(reinterpret_cast<HWND>(fixed), onController.get()) : S_OK;
+  });
+  ASSERT_EQ(Loader().CreateWithOptions(nullptr, W(TempFolder()).c_str(), nullptr, onEnvironment.get()), S_OK);
+  ASSERT_TRUE(RunUntil([&] { return static_cast<bool>(controller); }));
+  ComPtr<ICoreWebView2> webView;
+  ASSERT_EQ(controller->get_CoreWebView2(webView.put()), S_OK);
+  bool completed = false;
+  EventRegistrationToken token{};
+  webView->add_NavigationCompleted(
+      Handler<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*>(
+          [&](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) {
+            completed = true;
+            return S_OK;
+          })
+          .get(),
+      &token);
+  ASSERT_EQ(webView->Navigate(W(server.Url("/page.html")).c_str()), S_OK);
+  gtk_widget_show_all(window);
+  ASSERT_TRUE(RunUntil([&] { return completed; }));
+  // The title may be announced just after the load finishes.
+  std::string title;
+  EXPECT_TRUE(RunUntil([&] {
+    LPWSTR text = nullptr;
+    if (FAILED(webView->get_DocumentTitle(&text))) return true;
+    title = Take(text);
+    return !title.empty();
+  }));
+  EXPECT_EQ(title, "shown later");
+  controller->Close();
+  gtk_widget_destroy(window);
+}
+
 TEST(EngineLoader, ComparesVersionsAndReportsItsOwn) {
   ASSERT_NE(Loader().Compare, nullptr);
   struct TCase {
