@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build pkg-config git
   libgtk-3-dev libwebkit2gtk-4.1-dev libgtest-dev googletest
-  xvfb openbox xdotool x11-utils wmctrl imagemagick
+  xvfb openbox xdotool x11-utils wmctrl imagemagick tesseract-ocr tesseract-ocr-eng
   chromium nodejs npm
 )
 if [ "${1:-}" = "--run-only" ]; then

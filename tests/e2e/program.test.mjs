@@ -2,11 +2,11 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
-import { copyFile, mkdtemp, rm, stat } from 'node:fs/promises';
+import { copyFile, mkdtemp, readdir, rm, stat } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
-  SCREEN, launch, pixel, programPath, requestClose, startDesktop, waitFor, windowsTitled,
+  SCREEN, launch, pixel, programPath, readText, requestClose, startDesktop, waitFor, windowsTitled,
 } from './support/desktop.mjs';
 
 const PAGE_COLOUR = [12, 200, 34];
@@ -42,7 +42,12 @@ async function mainWindow(program) {
 test('opens a centred 1024x768 window of its own, shows the page and exits 0 when closed', async () => {
   const program = await launch(desktop, [`${origin}/`]);
   try {
-    const window = await mainWindow(program);
+    // The frame is fitted once the window manager has framed the window: give it a moment.
+    const sized = (w) => w.outer.width === 1024 && w.outer.height === 768;
+    const window = await waitFor('the framed window', async () => {
+      const w = await mainWindow(program);
+      return sized(w) ? w : null;
+    }, 5000).catch(() => mainWindow(program));
     assert.deepEqual([window.outer.width, window.outer.height], [1024, 768]);
     assert.ok(Math.abs(window.outer.x - (SCREEN.width - 1024) / 2) <= 1, `x ${window.outer.x}`);
     assert.ok(Math.abs(window.outer.y - (SCREEN.height - 768) / 2) <= 1, `y ${window.outer.y}`);
@@ -58,6 +63,10 @@ test('opens a centred 1024x768 window of its own, shows the page and exits 0 whe
     const userData = join(program.home, 'data', 'Quorvex', 'WebView2');
     assert.ok((await stat(userData)).isDirectory(), 'user data lives under the per-user data folder');
     assert.deepEqual(await program.cwdEntries(), [], 'nothing is written to the working directory');
+    assert.deepEqual(await readdir(join(program.home, 'data')), ['Quorvex'],
+      'the engine keeps its data under the user-data folder alone');
+    const cache = await readdir(join(program.home, 'cache')).catch(() => []);
+    assert.ok(!cache.some((name) => /webkit/i.test(name)), `no engine cache elsewhere: ${cache}`);
 
     await requestClose(desktop, window.id);
     const { code } = await program.exited;
@@ -82,6 +91,7 @@ test('without the engine library the failure box comes first, then an empty wind
     assert.equal(box.length, 1, 'only the box is shown: the main window waits for it');
     assert.ok(box[0].outer.width < 1000, 'the box, not the main window');
     assert.equal(box[0].transientFor, false, 'the box has no owner');
+    assert.match(await readText(desktop, box[0]), /WebView2 initialization failed\. HRESULT = 0x80004005/);
 
     await desktop.x('xdotool', ['windowactivate', '--sync', box[0].id]);
     await desktop.x('xdotool', ['key', 'Return']);  // through XTEST: GTK ignores sent events

@@ -150,3 +150,18 @@ export async function pixel(desktop, x, y) {
 export async function screenshot(desktop, file) {
   await desktop.x('import', ['-window', 'root', file]);
 }
+
+// The text a window shows, read from the screen with OCR (enlarged first: dialog fonts are small).
+export async function readText(desktop, window) {
+  const { mkdtemp: makeTemp } = await import('node:fs/promises');
+  const dir = await makeTemp(join(tmpdir(), 'brisvane-ocr-'));
+  try {
+    const image = join(dir, 'window.png');
+    await desktop.x('import', ['-window', 'root', '-crop', `${window.width}x${window.height}+${window.x}+${window.y}`,
+      '-resize', '300%', image]);
+    const { stdout } = await run('tesseract', [image, '-'], { env: desktop.env });
+    return stdout.replace(/\s+/g, ' ').trim();
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+}
