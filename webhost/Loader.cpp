@@ -38,6 +38,11 @@ std::optional<TLoaderExports> OpenLibrary() {
       Lookup<PFN_CreateCoreWebView2EnvironmentWithOptions>(*library, "CreateCoreWebView2EnvironmentWithOptions");
   exports.GetCoreWebView2BrowserVersionString =
       Lookup<PFN_GetCoreWebView2BrowserVersionString>(*library, "GetCoreWebView2BrowserVersionString");
+  // Released loaders export the same call only under its newer name.
+  if (!exports.GetCoreWebView2BrowserVersionString) {
+    exports.GetCoreWebView2BrowserVersionString = Lookup<PFN_GetCoreWebView2BrowserVersionString>(
+        *library, "GetAvailableCoreWebView2BrowserVersionString");
+  }
   exports.CreateCoreWebView2Environment =
       Lookup<PFN_CreateCoreWebView2Environment>(*library, "CreateCoreWebView2Environment");
   exports.CompareBrowserVersions = Lookup<PFN_CompareBrowserVersions>(*library, "CompareBrowserVersions");
