@@ -13,6 +13,9 @@ namespace {
 
 constexpr HRESULT kOk = S_OK;
 
+// The runtime's convention for a true BOOL that the host passes in.
+constexpr BOOL AsBool(bool value) { return value ? -1 : 0; }
+
 WString Text(const char* ascii) {
   const platform::String text = platform::FromAscii(ascii);
   return WString(text.begin(), text.end());
@@ -686,7 +689,7 @@ void TCustomWebViewControl::Resize() {
 
 void TCustomWebViewControl::VisibleChanged() {
   platform::TWinControl::VisibleChanged();
-  if (FWebViewController) CheckHResult(FWebViewController->put_IsVisible(Visible() ? 1 : 0));
+  if (FWebViewController) CheckHResult(FWebViewController->put_IsVisible(AsBool(Visible())));
 }
 
 void TCustomWebViewControl::SysCommand(unsigned command) {
@@ -694,11 +697,11 @@ void TCustomWebViewControl::SysCommand(unsigned command) {
   if (!FWebViewController) return;
   switch (command & 0xFFF0) {
     case platform::SC_MINIMIZE:
-      CheckHResult(FWebViewController->put_IsVisible(0));
+      CheckHResult(FWebViewController->put_IsVisible(AsBool(false)));
       break;
     case platform::SC_MAXIMIZE:
     case platform::SC_RESTORE:
-      if (Visible()) CheckHResult(FWebViewController->put_IsVisible(1));
+      if (Visible()) CheckHResult(FWebViewController->put_IsVisible(AsBool(true)));
       break;
     default:
       break;
@@ -769,7 +772,7 @@ void TCustomWebViewControl::AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPre
   }
   message.CharCode = static_cast<std::uint16_t>(virtualKey);
   message.KeyData = lParam;
-  if (form->IsShortCut(message)) CheckHResult(args->put_Handled(1));
+  if (form->IsShortCut(message)) CheckHResult(args->put_Handled(AsBool(true)));
 }
 
 }  // namespace webhost
