@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <vector>
 
+#include "FileStream.h"
 #include "Loader.h"
 #include "platform/System.h"
 
@@ -191,6 +193,34 @@ class TExecuteScriptCompletedHandler final : public ComObject<ICoreWebView2Execu
  private:
   TControlRef FControl;
 };
+
+// A completion or event the control handles in a member's body: the callback runs only while the
+// control exists, nothing it throws reaches the runtime, and the runtime always gets S_OK.
+template <class THandler, class... TArgs>
+class TCallbackHandler final : public ComObject<THandler> {
+ public:
+  using TCallback = std::function<void(TCustomWebViewControl*, TArgs...)>;
+  TCallbackHandler(TControlRef control, TCallback callback)
+      : FControl(std::move(control)), FCallback(std::move(callback)) {}
+  HRESULT STDMETHODCALLTYPE Invoke(TArgs... args) override {
+    if (auto control = FControl.lock()) {
+      Guarded([&] { FCallback(*control, args...); });
+    }
+    return S_OK;
+  }
+
+ private:
+  TControlRef FControl;
+  TCallback FCallback;
+};
+
+using TCapturePreviewCompletedHandler = TCallbackHandler<ICoreWebView2CapturePreviewCompletedHandler, HRESULT>;
+using TPrintCompletedHandler =
+    TCallbackHandler<ICoreWebView2PrintCompletedHandler, HRESULT, COREWEBVIEW2_PRINT_STATUS>;
+using TPrintToPdfCompletedHandler = TCallbackHandler<ICoreWebView2PrintToPdfCompletedHandler, HRESULT, BOOL>;
+using TDevToolsProtocolEventHandler =
+    TCallbackHandler<ICoreWebView2DevToolsProtocolEventReceivedEventHandler, ICoreWebView2*,
+                     ICoreWebView2DevToolsProtocolEventReceivedEventArgs*>;
 
 // ---------------------------------------------------------------------------------------------
 // Event forwarding: one object per controller creation serves every runtime event the control
@@ -567,7 +597,10 @@ void TCustomWebViewControl::RegisterEvents(TWebViewEventForwarder* f) {
 // ---------------------------------------------------------------------------------------------
 // Closing, re-creation, window re-creation
 
-void TCustomWebViewControl::CloseWebView() {
+void TCustomWebViewControl::CloseWebView() { CloseRuntimeObjects(); }
+
+HRESULT TCustomWebViewControl::CloseRuntimeObjects() {
+  HRESULT closed = S_OK;
   if (FWebView4) {
     FWebView4->remove_DownloadStarting(FDownloadStartingToken);
     FWebView4.reset();
@@ -606,10 +639,11 @@ void TCustomWebViewControl::CloseWebView() {
     c->remove_LostFocus(FLostFocusToken);
     c->remove_MoveFocusRequested(FMoveFocusRequestedToken);
     c->remove_ZoomFactorChanged(FZoomFactorChangedToken);
-    c->Close();
+    closed = c->Close();
     FWebViewController.reset();
   }
   if (!FInternalClose) FBrowserControlState = TBrowserControlState::None;
+  return closed;
 }
 
 void TCustomWebViewControl::ReinitializeWebView() {
@@ -662,6 +696,206 @@ double TCustomWebViewControl::ZoomFactor() {
   if (FWebViewController && !CheckHResult(FWebViewController->get_ZoomFactor(&zoom))) zoom = 0;
   return zoom;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Pass-throughs
+
+bool TCustomWebViewControl::NavigateToString(const WString& AHTMLContent) {
+  return FWebView && CheckHResult(FWebView->NavigateToString(AHTMLContent.c_str()));
+}
+
+bool TCustomWebViewControl::NavigateWithWebResourceRequest(ICoreWebView2WebResourceRequest* ARequest) {
+  if (!FWebView) return false;
+  auto webView2 = WebViewAs<ICoreWebView2_2>();
+  return CheckHResult(webView2 ? webView2->NavigateWithWebResourceRequest(ARequest) : E_NOINTERFACE);
+}
+
+bool TCustomWebViewControl::GoBack() { return FWebView && CheckHResult(FWebView->GoBack()); }
+
+bool TCustomWebViewControl::GoForward() { return FWebView && CheckHResult(FWebView->GoForward()); }
+
+bool TCustomWebViewControl::Refresh() { return FWebView && CheckHResult(FWebView->Reload()); }
+
+bool TCustomWebViewControl::Stop() { return FWebView && CheckHResult(FWebView->Stop()); }
+
+bool TCustomWebViewControl::CanGoBack() {
+  BOOL can = 0;
+  return FWebView && CheckHResult(FWebView->get_CanGoBack(&can)) && can != 0;
+}
+
+bool TCustomWebViewControl::CanGoForward() {
+  BOOL can = 0;
+  return FWebView && CheckHResult(FWebView->get_CanGoForward(&can)) && can != 0;
+}
+
+UINT32 TCustomWebViewControl::BrowserProcessID() {
+  UINT32 id = 0;
+  if (FWebView && !CheckHResult(FWebView->get_BrowserProcessId(&id))) id = 0;
+  return id;
+}
+
+WString TCustomWebViewControl::BrowserVersionInfo() {
+  CoTaskMemString version;
+  HRESULT hr;
+  if (FWebView && FWebViewEnvironment) {
+    hr = FWebViewEnvironment->get_BrowserVersionString(version.put());
+  } else {
+    hr = GetBrowserVersionString(ExpandEnvironmentPath(FBrowserExecutableFolder).c_str(), version.put());
+  }
+  return CheckHResult(hr) ? version.str() : WString();
+}
+
+bool TCustomWebViewControl::ContainsFullScreenElement() {
+  BOOL contains = 0;
+  return FWebView && CheckHResult(FWebView->get_ContainsFullScreenElement(&contains)) && contains != 0;
+}
+
+bool TCustomWebViewControl::CapturePreview(const WString& AFileName,
+                                           COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT AImageFormat) {
+  if (!FWebView) return false;
+  ComPtr<IStream> file;
+  if (!CheckHResult(CreateFileStream(AFileName, file.put()))) return false;
+  return StartCapture(file.get(), AImageFormat);
+}
+
+bool TCustomWebViewControl::CapturePreview(IStream* AStream, COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT AImageFormat) {
+  return FWebView && StartCapture(AStream, AImageFormat);
+}
+
+bool TCustomWebViewControl::StartCapture(IStream* stream, COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT format) {
+  // The handler keeps the stream until the capture ends and lets it go before reporting, so a
+  // file is complete and closed when OnCapturePreviewCompleted runs.
+  auto handler = MakeCom<TCapturePreviewCompletedHandler>(
+      TControlRef(FSelf), [target = ComPtr<IStream>(stream)](TCustomWebViewControl* self, HRESULT result) mutable {
+        target.reset();
+        if (self->FOnCapturePreviewCompleted) self->FOnCapturePreviewCompleted(self, result);
+      });
+  return CheckHResult(FWebView->CapturePreview(format, stream, handler.get()));
+}
+
+bool TCustomWebViewControl::Print(ICoreWebView2PrintSettings* APrintSettings) {
+  if (!FWebView) return false;
+  auto webView16 = WebViewAs<ICoreWebView2_16>();
+  if (!webView16) return CheckHResult(E_NOINTERFACE);
+  auto handler = MakeCom<TPrintCompletedHandler>(
+      TControlRef(FSelf), [](TCustomWebViewControl* self, HRESULT result, COREWEBVIEW2_PRINT_STATUS status) {
+        if (self->FOnPrintCompleted) self->FOnPrintCompleted(self, result, status);
+      });
+  return CheckHResult(webView16->Print(APrintSettings, handler.get()));
+}
+
+bool TCustomWebViewControl::PrintToPDF(const WString& AResultFilePath, ICoreWebView2PrintSettings* APrintSettings) {
+  if (!FWebView) return false;
+  auto webView7 = WebViewAs<ICoreWebView2_7>();
+  if (!webView7) return CheckHResult(E_NOINTERFACE);
+  auto handler = MakeCom<TPrintToPdfCompletedHandler>(
+      TControlRef(FSelf), [](TCustomWebViewControl* self, HRESULT result, BOOL isSuccessful) {
+        if (self->FOnPrintToPDFCompleted) self->FOnPrintToPDFCompleted(self, result, isSuccessful != 0);
+      });
+  return CheckHResult(webView7->PrintToPdf(AResultFilePath.c_str(), APrintSettings, handler.get()));
+}
+
+bool TCustomWebViewControl::ShowPrintUI(COREWEBVIEW2_PRINT_DIALOG_KIND APrintDialogKind) {
+  if (!FWebView) return false;
+  auto webView16 = WebViewAs<ICoreWebView2_16>();
+  return CheckHResult(webView16 ? webView16->ShowPrintUI(APrintDialogKind) : E_NOINTERFACE);
+}
+
+ComPtr<ICoreWebView2PrintSettings> TCustomWebViewControl::CreatePrintSettings() {
+  ComPtr<ICoreWebView2PrintSettings> settings;
+  if (!FWebViewEnvironment) return settings;
+  auto environment6 = FWebViewEnvironment.query<ICoreWebView2Environment6>();
+  if (!CheckHResult(environment6 ? environment6->CreatePrintSettings(settings.put()) : E_NOINTERFACE)) {
+    settings.reset();
+  }
+  return settings;
+}
+
+bool TCustomWebViewControl::AddWebResourceRequestedFilter(const WString& AUri,
+                                                          COREWEBVIEW2_WEB_RESOURCE_CONTEXT AResourceContext) {
+  return FWebView && CheckHResult(FWebView->AddWebResourceRequestedFilter(AUri.c_str(), AResourceContext));
+}
+
+bool TCustomWebViewControl::RemoveWebResourceRequestedFilter(const WString& AUri,
+                                                             COREWEBVIEW2_WEB_RESOURCE_CONTEXT AResourceContext) {
+  return FWebView && CheckHResult(FWebView->RemoveWebResourceRequestedFilter(AUri.c_str(), AResourceContext));
+}
+
+bool TCustomWebViewControl::SubscribeToCDPEvent(const WString& ACDPEventName) {
+  if (!FWebView) return false;
+  // The map holds one token per event; a second registration could never be removed and would
+  // deliver every event twice.
+  if (FDevToolsProtocolEventReceivedTokenMap.count(ACDPEventName)) return true;
+  ComPtr<ICoreWebView2DevToolsProtocolEventReceiver> receiver;
+  if (!CheckHResult(FWebView->GetDevToolsProtocolEventReceiver(ACDPEventName.c_str(), receiver.put()))) return false;
+  if (!receiver) return CheckHResult(E_POINTER);
+  auto handler = MakeCom<TDevToolsProtocolEventHandler>(
+      TControlRef(FSelf), [name = ACDPEventName](TCustomWebViewControl* self, ICoreWebView2*,
+                                                 ICoreWebView2DevToolsProtocolEventReceivedEventArgs* args) {
+        if (!self->FOnDevToolsProtocolEventReceived) return;
+        CoTaskMemString json;
+        if (args && FAILED(args->get_ParameterObjectAsJson(json.put()))) json.reset();
+        self->FOnDevToolsProtocolEventReceived(self, name, json.str());
+      });
+  EventRegistrationToken token{};
+  if (!CheckHResult(receiver->add_DevToolsProtocolEventReceived(handler.get(), &token))) return false;
+  FDevToolsProtocolEventReceivedTokenMap[ACDPEventName] = token;
+  return true;
+}
+
+bool TCustomWebViewControl::CloseBrowserProcess() {
+  if (!FWebView) return false;
+  // No runtime call ends the browser process; the runtime shuts it down once none of its web
+  // views and not its environment are held any more. A failed Close keeps it running.
+  const HRESULT closed = CloseRuntimeObjects();
+  FWebViewSettings.reset();
+  FWebViewEnvironment.reset();
+  return CheckHResult(closed);
+}
+
+void TCustomWebViewControl::ReinitializeWebViewWithNewBrowser() {
+  // Read now: once the browser is closed there is no page left to ask.
+  if (FWebView) FLastURI = LocationURL();
+  // As for ReinitializeWebView, the state holds until the new creation ends; None here would let
+  // a Navigate start a second creation meanwhile.
+  const TBrowserControlState state = FBrowserControlState;
+  CloseBrowserProcess();
+  FBrowserControlState = state;
+  ReinitializeWebView();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+bool TCustomWebViewControl::ReadSetting(TSettingGetter getter) {
+  BOOL value = 0;
+  if (!FWebViewSettings || !CheckHResult((FWebViewSettings.get()->*getter)(&value))) {
+    throw EWebViewError::CreateRes(EWebViewError::TMessageId::NotInitialized, E_FAIL);
+  }
+  return value != 0;
+}
+
+void TCustomWebViewControl::WriteSetting(TSettingSetter setter, bool value) {
+  if (!FWebViewSettings) throw EWebViewError::CreateRes(EWebViewError::TMessageId::NotInitialized, E_FAIL);
+  CheckHResult((FWebViewSettings.get()->*setter)(AsBool(value)));
+}
+
+#define BRISVANE_SETTING(Name, Runtime)                                                              \
+  bool TCustomWebViewControl::Name() { return ReadSetting(&ICoreWebView2Settings::get_##Runtime); } \
+  void TCustomWebViewControl::Set##Name(bool value) {                                              \
+    WriteSetting(&ICoreWebView2Settings::put_##Runtime, value);                                    \
+  }
+
+BRISVANE_SETTING(BuiltInErrorPageEnabled, IsBuiltInErrorPageEnabled)
+BRISVANE_SETTING(DefaultContextMenusEnabled, AreDefaultContextMenusEnabled)
+BRISVANE_SETTING(DefaultScriptDialogsEnabled, AreDefaultScriptDialogsEnabled)
+BRISVANE_SETTING(DevToolsEnabled, AreDevToolsEnabled)
+BRISVANE_SETTING(ScriptEnabled, IsScriptEnabled)
+BRISVANE_SETTING(StatusBarEnabled, IsStatusBarEnabled)
+BRISVANE_SETTING(WebMessageEnabled, IsWebMessageEnabled)
+BRISVANE_SETTING(ZoomControlEnabled, IsZoomControlEnabled)
+
+#undef BRISVANE_SETTING
 
 // ---------------------------------------------------------------------------------------------
 // Size, visibility, focus and keys

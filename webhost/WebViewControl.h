@@ -133,6 +133,66 @@ class TCustomWebViewControl : public platform::TWinControl {
   // The controller's zoom factor; 0 without one.
   double ZoomFactor();
 
+  // Thin pass-throughs to the runtime: each records its result in LastErrorCode and, unless said
+  // otherwise, does nothing without a web view. Those that need a newer runtime interface record
+  // E_NOINTERFACE where the runtime lacks it.
+  bool NavigateToString(const WString& AHTMLContent);
+  bool NavigateWithWebResourceRequest(ICoreWebView2WebResourceRequest* ARequest);
+  bool GoBack();
+  bool GoForward();
+  bool Refresh();
+  bool Stop();
+  bool CanGoBack();
+  bool CanGoForward();
+  // The runtime's browser process; 0 without a web view.
+  UINT32 BrowserProcessID();
+  // The runtime's version; without a web view, that of the runtime the loader would start.
+  WString BrowserVersionInfo();
+  bool ContainsFullScreenElement();
+  // Writes an image of the page into a new file (emptied if it exists) or into the given stream;
+  // the outcome arrives in OnCapturePreviewCompleted, after the file has been closed.
+  bool CapturePreview(const WString& AFileName,
+                      COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT AImageFormat = COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT_PNG);
+  bool CapturePreview(IStream* AStream,
+                      COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT AImageFormat = COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT_PNG);
+  // Prints without a dialog; null settings print with the defaults. Outcome in OnPrintCompleted.
+  bool Print(ICoreWebView2PrintSettings* APrintSettings = nullptr);
+  // Outcome in OnPrintToPDFCompleted.
+  bool PrintToPDF(const WString& AResultFilePath, ICoreWebView2PrintSettings* APrintSettings = nullptr);
+  bool ShowPrintUI(COREWEBVIEW2_PRINT_DIALOG_KIND APrintDialogKind = COREWEBVIEW2_PRINT_DIALOG_KIND_BROWSER);
+  // A settings object for Print and PrintToPDF, made by the environment; null when there is no
+  // environment or it cannot make one.
+  ComPtr<ICoreWebView2PrintSettings> CreatePrintSettings();
+  bool AddWebResourceRequestedFilter(const WString& AUri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT AResourceContext);
+  bool RemoveWebResourceRequestedFilter(const WString& AUri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT AResourceContext);
+  // Delivers the DevTools-protocol event of that name to OnDevToolsProtocolEventReceived until
+  // the web view closes. Subscribing again to the same event changes nothing.
+  bool SubscribeToCDPEvent(const WString& ACDPEventName);
+  // Closes the web view and lets go of the environment, so that the runtime ends the browser
+  // process serving them. False when closing failed.
+  bool CloseBrowserProcess();
+  // Re-creates the web view in a new browser process and returns to the page it showed.
+  void ReinitializeWebViewWithNewBrowser();
+
+  // The web view's settings. Without a settings object they raise EWebViewError (E_FAIL), and
+  // so does a getter when the runtime cannot read the value; a refused write is only recorded.
+  bool BuiltInErrorPageEnabled();
+  void SetBuiltInErrorPageEnabled(bool value);
+  bool DefaultContextMenusEnabled();
+  void SetDefaultContextMenusEnabled(bool value);
+  bool DefaultScriptDialogsEnabled();
+  void SetDefaultScriptDialogsEnabled(bool value);
+  bool DevToolsEnabled();
+  void SetDevToolsEnabled(bool value);
+  bool ScriptEnabled();
+  void SetScriptEnabled(bool value);
+  bool StatusBarEnabled();
+  void SetStatusBarEnabled(bool value);
+  bool WebMessageEnabled();
+  void SetWebMessageEnabled(bool value);
+  bool ZoomControlEnabled();
+  void SetZoomControlEnabled(bool value);
+
   const WString& UserDataFolder() const { return FUserDataFolder; }
   void SetUserDataFolder(const WString& value) { FUserDataFolder = value; }
   const WString& BrowserExecutableFolder() const { return FBrowserExecutableFolder; }
@@ -195,7 +255,20 @@ class TCustomWebViewControl : public platform::TWinControl {
   friend class TControllerCompletedHandler;
   friend class TExecuteScriptCompletedHandler;
 
+  using TSettingGetter = HRESULT (STDMETHODCALLTYPE ICoreWebView2Settings::*)(BOOL*);
+  using TSettingSetter = HRESULT (STDMETHODCALLTYPE ICoreWebView2Settings::*)(BOOL);
+
   void StartWebViewCreation();
+  // CloseWebView's work; returns what the controller's Close answered (S_OK without one).
+  HRESULT CloseRuntimeObjects();
+  bool StartCapture(IStream* stream, COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT format);
+  // The web view as a newer interface; null without a web view or when the runtime lacks it.
+  template <class TInterface>
+  ComPtr<TInterface> WebViewAs() const {
+    return FWebView.query<TInterface>();
+  }
+  bool ReadSetting(TSettingGetter getter);
+  void WriteSetting(TSettingSetter setter, bool value);
   HRESULT CreateCoreWebView2EnvironmentCompleted(HRESULT result, ICoreWebView2Environment* environment);
   HRESULT CreateCoreWebView2ControllerCompleted(HRESULT result, ICoreWebView2Controller* controller);
   bool CheckHResult(HRESULT hr);
