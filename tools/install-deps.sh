@@ -7,12 +7,15 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build pkg-config git
   libgtk-3-dev libwebkit2gtk-4.1-dev libgtest-dev googletest
-  xvfb openbox xdotool x11-utils wmctrl imagemagick tesseract-ocr tesseract-ocr-eng
-  chromium nodejs npm
+  xvfb xauth openbox xdotool x11-utils wmctrl imagemagick tesseract-ocr tesseract-ocr-eng
+  fonts-dejavu-core chromium
 )
 if [ "${1:-}" = "--run-only" ]; then
-  packages=(build-essential cmake ninja-build pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev nodejs)
+  packages=(build-essential cmake ninja-build pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev)
 fi
+# Node may come from elsewhere than Debian's archive (with npm inside it): ask for the commands.
+command -v node >/dev/null || packages+=(nodejs)
+if [ "${1:-}" != "--run-only" ]; then command -v npm >/dev/null || packages+=(npm); fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -22,7 +25,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   # Another apt run (an unattended upgrade, say) may hold the lock: wait for it.
   apt-get -o DPkg::Lock::Timeout=900 update -qq
-  apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}" xauth fonts-dejavu-core
+  apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 if [ "${1:-}" != "--run-only" ] && [ ! -d node_modules/playwright-core ]; then
