@@ -62,19 +62,37 @@
   function rootOf(source) {
     if (source instanceof HTMLImageElement
         && source.naturalWidth >= 128 && source.naturalHeight >= 128) {
-      return { image: source, width: source.naturalWidth, height: source.naturalHeight, m: C.identity() };
+      return {
+        image: source, width: source.naturalWidth, height: source.naturalHeight, m: C.identity(),
+      };
     }
     const entry = provenance.get(source);
     // A resized canvas has been cleared, so what it held no longer shows the picture.
-    if (entry && entry.canvasWidth === source.width && entry.canvasHeight === source.height) return entry;
+    if (entry && entry.canvasWidth === source.width && entry.canvasHeight === source.height) {
+      return entry;
+    }
     return null;
+  }
+
+  // Pieces are drawn as drawImage(piece, x, y) a thousand times a frame; that form is a plain
+  // translation, so it skips the general routine and its argument copying. Same result.
+  function sourceMatrix(source, args) {
+    if (args.length === 3 && source instanceof HTMLCanvasElement) {
+      const dx = args[1];
+      const dy = args[2];
+      if (typeof dx === 'number' && typeof dy === 'number' && Number.isFinite(dx)
+          && Number.isFinite(dy) && source.width > 0 && source.height > 0) {
+        return [1, 0, 0, 1, dx, dy];
+      }
+    }
+    return C.drawMatrix(source, args.slice(1));
   }
 
   function note(context, args) {
     const source = args[0];
     const p = rootOf(source);
     if (!p) return;
-    const dm = C.drawMatrix(source, args.slice(1));
+    const dm = sourceMatrix(source, args);
     if (!dm) return;
     const draw = C.multiply(matrix(context.getTransform()), dm);
     const m = C.multiply(draw, p.m);
@@ -154,16 +172,15 @@
     return 0;
   }
 
-  function toClient(p) {
-    const b = activeCanvas.getBoundingClientRect();
+  // `b` lets a caller that converts many points in one go read the rectangle once.
+  function toClient(p, b = activeCanvas.getBoundingClientRect()) {
     return {
       x: b.left + p.x * b.width / activeCanvas.width,
       y: b.top + p.y * b.height / activeCanvas.height,
     };
   }
 
-  function fromClient(c) {
-    const b = activeCanvas.getBoundingClientRect();
+  function fromClient(c, b = activeCanvas.getBoundingClientRect()) {
     return {
       x: (c.x - b.left) * activeCanvas.width / b.width,
       y: (c.y - b.top) * activeCanvas.height / b.height,
@@ -187,26 +204,36 @@
     }
   }
 
-  // Canvas-space bounds of the pixels that alpha() can report for a record. A point outside
-  // them reads 0 whatever the mask holds, so such a blocker is passed over without reading it.
+  // Canvas-space bounds of the pixels that alpha() can report for a record, with a pixel of
+  // slack for rounding. Outside them alpha() is 0 whatever the mask holds.
   function extent(o) {
     const data = masks.get(o.source);
     const w = data ? data.width : o.source.width;
     const h = data ? data.height : o.source.height;
     const d = o.draw;
-    const xs = [d[4], d[0] * w + d[4], d[2] * h + d[4], d[0] * w + d[2] * h + d[4]];
-    const ys = [d[5], d[1] * w + d[5], d[3] * h + d[5], d[1] * w + d[3] * h + d[5]];
-    // One pixel of slack absorbs rounding; the exact test follows.
+    const x0 = d[4];
+    const x1 = d[0] * w + d[4];
+    const x2 = d[2] * h + d[4];
+    const x3 = d[0] * w + d[2] * h + d[4];
+    const y0 = d[5];
+    const y1 = d[1] * w + d[5];
+    const y2 = d[3] * h + d[5];
+    const y3 = d[1] * w + d[3] * h + d[5];
     return {
-      left: Math.min(...xs) - 1, right: Math.max(...xs) + 1,
-      top: Math.min(...ys) - 1, bottom: Math.max(...ys) + 1,
+      left: Math.min(x0, x1, x2, x3) - 1, right: Math.max(x0, x1, x2, x3) + 1,
+      top: Math.min(y0, y1, y2, y3) - 1, bottom: Math.max(y0, y1, y2, y3) + 1,
     };
   }
+
+  const within = (box, p) => p.x >= box.left && p.x <= box.right
+    && p.y >= box.top && p.y <= box.bottom;
+  const overlap = (a, b) => a.left <= b.right && b.left <= a.right
+    && a.top <= b.bottom && b.top <= a.bottom;
 
   function pickup(r, list) {
     const blockers = [];
     for (const o of list) {
-      if (o.seq > r.seq) blockers.push({ o, inverse: C.inverse(o.draw), box: null });
+      if (o.seq > r.seq) blockers.push({ o, inverse: C.inverse(o.draw) });
     }
     const w = r.source.width;
     const h = r.source.height;
@@ -218,11 +245,22 @@
         candidates.push({ x, y, d: (x - w / 2) ** 2 + (y - h / 2) ** 2 });
       }
     }
+    if (candidates.length === 0) return null;
     // Solid centre first, then outwards to reach slivers of a mostly covered piece.
     candidates.sort((a, b) => a.d - b.d);
 
+    // In a heap of a thousand pieces, only those overlapping this one can cover it; the others
+    // would read 0 at every candidate, so they are left out before any mask is read.
+    const area = extent(r);
+    const near = [];
+    for (const b of blockers) {
+      b.box = extent(b.o);
+      if (overlap(area, b.box)) near.push(b);
+    }
+
     const width = activeCanvas.width;
     const height = activeCanvas.height;
+    const rect = activeCanvas.getBoundingClientRect();
     const outside = (p) => p.x < 4 || p.y < 4 || p.x > width - 4 || p.y > height - 4;
     let own = null;
     for (const q of candidates) {
@@ -231,27 +269,26 @@
       if (outside(p)) continue;
       // A mouse event carries whole client pixels, so the game sees the press where the
       // rounded client point falls; near an edge that can be another piece. Test that point.
-      const client = toClient(p);
+      const client = toClient(p, rect);
       const pressed = { x: Math.round(client.x), y: Math.round(client.y) };
       let at = p;
       if (pressed.x !== client.x || pressed.y !== client.y) {
-        at = fromClient(pressed);
+        at = fromClient(pressed, rect);
         if (outside(at)) continue;
         own = own || C.inverse(r.draw);
         const mine = C.point(own, at.x, at.y);
         if (alpha(r, mine.x, mine.y) < 245) continue;
       }
+      // The pieces before the page: both must pass, and the hit test is the dearer one.
+      if (near.some((b) => covers(b, at))) continue;
       if (!canvasAtPoint(pressed.x, pressed.y)) continue;
-      if (blockers.some((b) => covers(b, at))) continue;
       return at;
     }
     return null;
   }
 
   function covers(blocker, p) {
-    if (!blocker.box) blocker.box = extent(blocker.o);
-    const box = blocker.box;
-    if (p.x < box.left || p.x > box.right || p.y < box.top || p.y > box.bottom) return false;
+    if (!within(blocker.box, p)) return false;
     const q = C.point(blocker.inverse, p.x, p.y);
     return alpha(blocker.o, q.x, q.y) > 40;
   }
@@ -331,7 +368,8 @@
     if (next === account && accountLabel && accountLabel.textContent !== '') return;
     account = next;
     if (accountLabel) {
-      accountLabel.textContent = t(next === 'guest' || next === 'member' ? next : 'checkingAccount');
+      const key = next === 'guest' || next === 'member' ? next : 'checkingAccount';
+      accountLabel.textContent = t(key);
     }
     if (next !== 'guest') {
       const message = accountMessage(next);

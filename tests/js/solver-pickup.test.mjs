@@ -250,6 +250,37 @@ describe('pickup', () => {
     });
   });
 
+  // Later pieces drawn under other transforms still block wherever they show.
+  const transforms = [
+    { name: 'scaled', matrix: [2, 0, 0, 2, 120, 95] },
+    { name: 'rotated', matrix: [Math.cos(0.5), Math.sin(0.5), -Math.sin(0.5), Math.cos(0.5), 123, 104] },
+    { name: 'mirrored', matrix: [-1, 0, 0, 1, 170, 110] },
+  ];
+  for (const { name, matrix } of transforms) {
+    test(`a later ${name} piece over the centre blocks where it shows`, async () => {
+      await withPage(async (page) => {
+        await prepare(page);
+        const result = await page.evaluate((matrix) => {
+          const P = window.__solverProbe;
+          const piece = place(0, 0, 60, 60, 100, 100);
+          const context = kit.context(kit.game());
+          context.setTransform(...matrix);
+          context.drawImage(kit.cut(picture, 60, 60, 40, 40), 0, 0);
+          context.setTransform(1, 0, 0, 1, 0, 0);
+          const list = P.pieces();
+          const blocker = list[1];
+          const shows = (p) => {
+            const q = P.C.point(P.C.inverse(blocker.draw), p.x, p.y);
+            return P.alpha(blocker, q.x, q.y) > 40;
+          };
+          const point = P.pickup(piece, list);
+          return { centre: shows({ x: 131, y: 131 }), found: point !== null, shows: point && shows(point) };
+        }, matrix);
+        assert.deepEqual(result, { centre: true, found: true, shows: false });
+      });
+    });
+  }
+
   test('only pieces of the given list block', async () => {
     await withPage(async (page) => {
       await prepare(page);
