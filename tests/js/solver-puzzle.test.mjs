@@ -111,7 +111,9 @@ describe('pickup and drag on the puzzle site', () => {
             const p = P.pickup(r, list);
             if (!p) continue;
             const client = P.toClient(p);
-            const visible = document.elementFromPoint(client.x, client.y) === P.activeCanvas;
+            // The page's own elements (the tip box) must not be over it; the solver's panel may.
+            const visible = document.elementsFromPoint(client.x, client.y)
+              .find((e) => e.id !== 'jigidi-solver-panel') === P.activeCanvas;
             await P.drag(p, p);
             const top = P.pieces().reduce((a, b) => (b.seq > a.seq ? b : a));
             checked.push({ grabbed: top.source === source, visible });
