@@ -10,13 +10,18 @@
   } catch (e) {
     // Not ours: window.name holds no names.
   }
-  // Names carried in the launch URL stand in when the page holds none.
-  if (!found && Array.isArray(urlNames) && urlNames.length > 0) {
+  // Names carried in the launch URL stand in when the page holds none. Like an empty
+  // quorvex_names, a bare "&n=" (one empty name) carries none.
+  if (!found && Array.isArray(urlNames) && urlNames.join('|') !== '') {
     names = urlNames.map(String);
     found = true;
   }
-  if (found && window.chrome && window.chrome.webview) {
-    window.chrome.webview.postMessage(names.join(' - '));
+  try {
+    if (found && window.chrome && window.chrome.webview) {
+      window.chrome.webview.postMessage(names.join(' - '));
+    }
+  } catch (e) {
+    // A broken channel to the host must not stop the renaming.
   }
 
   function renameNow() {
@@ -25,7 +30,9 @@
     for (var i = 0; i < headings.length && i < names.length; i++) {
       if (headings[i].textContent !== names[i]) {
         headings[i].textContent = names[i];
-        headings[i].innerText = names[i];
+        // innerText turns line breaks into <br>, after which the text never matches the name
+        // and every pass would rewrite the heading again, endlessly.
+        if (!/[\r\n]/.test(names[i])) headings[i].innerText = names[i];
       }
     }
   }
