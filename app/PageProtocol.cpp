@@ -89,6 +89,7 @@ std::vector<String> RouteNames(const String& launchUrl) {
   const size_t at = launchUrl.find(marker);
   if (at == String::npos) return {};
   String rest = launchUrl.substr(at + marker.size());
+  if (rest.empty()) return {};  // "&n=" with nothing after it names nobody
   std::vector<String> names;
   size_t start = 0;
   for (;;) {

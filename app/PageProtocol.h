@@ -24,7 +24,7 @@ bool IsPuzzleSiteUrl(const String& launchUrl, const String& domain);
 std::optional<String> RouteCaption(const String& launchUrl);
 
 // The names after the first "&n=": split at "|", "+" read as a blank, percent-escapes decoded as
-// UTF-8 (a malformed escape stays as written). None without "&n=".
+// UTF-8 (a malformed escape stays as written). None without "&n=" or with nothing after it.
 std::vector<String> RouteNames(const String& launchUrl);
 
 // A JSON array of strings, safe to place in script text as an expression.

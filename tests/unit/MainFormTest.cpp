@@ -323,7 +323,8 @@ TEST(Rename, TimerRestartsOnSuccessOnlyAndRunsTheScriptWithTheUrlNames) {
 TEST(PageProtocol, RouteNamesAndTheirJsonForm) {
   using app::RouteNames;
   EXPECT_TRUE(RouteNames(U("http://x/a_Part1.json")).empty());
-  EXPECT_EQ(RouteNames(U("http://x/a.json&n=")), std::vector<platform::String>{U("")});
+  EXPECT_TRUE(RouteNames(U("http://x/a.json&n=")).empty());
+  EXPECT_EQ(RouteNames(U("http://x/a.json&n=|")), (std::vector<platform::String>{U(""), U("")}));
   EXPECT_EQ(RouteNames(U("http://x/&n=a&n=b")), std::vector<platform::String>{U("a&n=b")});
   EXPECT_EQ(RouteNames(U("http://x/&n=%41%zz%4")), std::vector<platform::String>{U("A%zz%4")});
   EXPECT_EQ(Utf8(app::JsonStringArray({U("a\\b"), U("\xE2\x80\xA8")})), "[\"a\\\\b\",\"\\u2028\"]");
