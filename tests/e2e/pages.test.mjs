@@ -4,9 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
-import { access } from 'node:fs/promises';
-import { join } from 'node:path';
-import { launch, repoRoot, requestClose, startDesktop, waitFor, windowsTitled } from './support/desktop.mjs';
+import { launch, requestClose, startDesktop, waitFor, windowsTitled } from './support/desktop.mjs';
 
 let desktop;
 let server;
@@ -98,20 +96,11 @@ test('a route URL names the window after its part and relabels the headings with
 
 const bundles = [
   { account: 'guest', expect: { catalog: 'object', core: 'object', solver: true, helper: false } },
-  { account: 'member', expect: { catalog: 'undefined', core: 'undefined', solver: false, helper: true },
-    needs: 'scripts/helper/helper.js' },
+  { account: 'member', expect: { catalog: 'undefined', core: 'undefined', solver: false, helper: true } },
 ];
 
-for (const { account, expect, needs } of bundles) {
-  test(`a ${account} on the puzzle site gets the ${account} bundle after one reload`, async (t) => {
-    if (needs) {
-      try {
-        await access(join(repoRoot, needs));
-      } catch {
-        t.skip(`${needs} is not written yet`);
-        return;
-      }
-    }
+for (const { account, expect } of bundles) {
+  test(`a ${account} on the puzzle site gets the ${account} bundle after one reload`, async () => {
     reports.length = 0;
     const program = await launch(desktop, [`http://localhost:${port}/puzzle/?account=${account}`]);
     try {
