@@ -76,41 +76,38 @@ EWebViewError EWebViewError::CreateRes(TMessageId message, HRESULT errorCode) {
   return EWebViewError(Text("The underlying WebView2 control is not initialized"), errorCode);
 }
 
+namespace {
+
+// Stores a copy of the runtime's text; E_FAIL when the copy cannot be made.
+HRESULT StoreText(WString& field, LPCWSTR value) {
+  try {
+    field = value ? WString(value) : WString();
+    return S_OK;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
+}  // namespace
+
 HRESULT TCoreWebView2EnvironmentOptions::get_AdditionalBrowserArguments(LPWSTR* value) {
   return CoTaskMemCopy(FAdditionalBrowserArguments, value);
 }
 
 HRESULT TCoreWebView2EnvironmentOptions::put_AdditionalBrowserArguments(LPCWSTR value) {
-  try {
-    FAdditionalBrowserArguments = value ? WString(value) : WString();
-    return S_OK;
-  } catch (...) {
-    return E_FAIL;
-  }
+  return StoreText(FAdditionalBrowserArguments, value);
 }
 
 HRESULT TCoreWebView2EnvironmentOptions::get_Language(LPWSTR* value) { return CoTaskMemCopy(FLanguage, value); }
 
-HRESULT TCoreWebView2EnvironmentOptions::put_Language(LPCWSTR value) {
-  try {
-    FLanguage = value ? WString(value) : WString();
-    return S_OK;
-  } catch (...) {
-    return E_FAIL;
-  }
-}
+HRESULT TCoreWebView2EnvironmentOptions::put_Language(LPCWSTR value) { return StoreText(FLanguage, value); }
 
 HRESULT TCoreWebView2EnvironmentOptions::get_TargetCompatibleBrowserVersion(LPWSTR* value) {
   return CoTaskMemCopy(FTargetCompatibleBrowserVersion, value);
 }
 
 HRESULT TCoreWebView2EnvironmentOptions::put_TargetCompatibleBrowserVersion(LPCWSTR value) {
-  try {
-    FTargetCompatibleBrowserVersion = value ? WString(value) : WString();
-    return S_OK;
-  } catch (...) {
-    return E_FAIL;
-  }
+  return StoreText(FTargetCompatibleBrowserVersion, value);
 }
 
 HRESULT TCoreWebView2EnvironmentOptions::get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) {
