@@ -36,6 +36,21 @@ bool PrepareFolder(const std::string& path) {
   return g_file_test(path.c_str(), G_FILE_TEST_IS_DIR);
 }
 
+// Our views never composite (see TWebView::Initialize). Unless told so, WebKit's first context
+// probes GL compositing on the main thread before the first web process can start; told, it skips
+// the GLX probe and sets up EGL only while that process is starting. WebKit reads the variable
+// once, there; it is removed at once so that nothing else, child processes included, sees it.
+WebKitWebContext* NewContext(WebKitWebsiteDataManager* manager) {
+  static constexpr char kNoCompositing[] = "WEBKIT_DISABLE_COMPOSITING_MODE";
+  static bool first = true;
+  const bool tell = first && !g_getenv(kNoCompositing);
+  first = false;
+  if (tell) g_setenv(kNoCompositing, "1", TRUE);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  if (tell) g_unsetenv(kNoCompositing);
+  return context;
+}
+
 }  // namespace
 
 HRESULT StartEnvironmentCreation(TEnvironmentOptions options,
@@ -51,8 +66,7 @@ HRESULT StartEnvironmentCreation(TEnvironmentOptions options,
     std::unique_ptr<char, TGFree> cache(g_build_filename(options.UserDataFolder.c_str(), "cache", nullptr));
     auto manager = TGObjectPtr<WebKitWebsiteDataManager>::Adopt(webkit_website_data_manager_new(
         "base-data-directory", data.get(), "base-cache-directory", cache.get(), nullptr));
-    auto context = TGObjectPtr<WebKitWebContext>::Adopt(
-        webkit_web_context_new_with_website_data_manager(manager.get()));
+    auto context = TGObjectPtr<WebKitWebContext>::Adopt(NewContext(manager.get()));
     if (!options.Language.empty()) {
       const char* languages[] = {options.Language.c_str(), nullptr};
       webkit_web_context_set_preferred_languages(context.get(), languages);
