@@ -221,6 +221,18 @@ struct TWinControlImpl {
     }
     return FALSE;
   }
+
+  // The deferred first show of TForm::Show; nothing when the form is gone or hidden meanwhile.
+  static gboolean ShowFromLoop(gpointer life) {
+    if (auto target = static_cast<std::weak_ptr<TWinControl*>*>(life)->lock()) {
+      auto* form = static_cast<TForm*>(*target);
+      if (form->FVisible && form->FHandle) {
+        gtk_widget_show(AsWidget(form->FHandle));
+        gtk_window_present(GTK_WINDOW(form->FHandle));
+      }
+    }
+    return G_SOURCE_REMOVE;
+  }
 };
 
 TWinControl::TWinControl(TComponent* owner)
@@ -469,8 +481,16 @@ NativeWindow TForm::ClientContainer() {
 void TForm::Show() {
   GtkWidget* window = AsWidget(Handle());
   FVisible = true;
-  gtk_widget_show(window);
-  gtk_window_present(GTK_WINDOW(window));
+  if (gtk_widget_get_realized(window)) {
+    gtk_widget_show(window);
+    gtk_window_present(GTK_WINDOW(window));
+  } else {
+    // Realizing and mapping a new window waits on the X server many times over. Doing it from the
+    // loop, right after the work already queued at default priority (such as the web engine's
+    // creation chain), keeps it from holding that work and the first page load back.
+    g_idle_add_full(G_PRIORITY_DEFAULT + 1, TWinControlImpl::ShowFromLoop, new std::weak_ptr<TWinControl*>(FLife),
+                    [](gpointer life) { delete static_cast<std::weak_ptr<TWinControl*>*>(life); });
+  }
   FShownOnce = true;
   VisibleChanged();
 }
