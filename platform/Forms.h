@@ -224,7 +224,6 @@ class TForm : public TWinControl {
   TPosition FPosition = TPosition::poDesigned;
   TWinControl* FActiveControl = nullptr;
   NativeWindow FClient = nullptr;
-  bool FShownOnce = false;
   bool FFrameFitted = false;
 };
 

@@ -491,7 +491,6 @@ void TForm::Show() {
     g_idle_add_full(G_PRIORITY_DEFAULT + 1, TWinControlImpl::ShowFromLoop, new std::weak_ptr<TWinControl*>(FLife),
                     [](gpointer life) { delete static_cast<std::weak_ptr<TWinControl*>*>(life); });
   }
-  FShownOnce = true;
   VisibleChanged();
 }
 
