@@ -122,13 +122,11 @@ HRESULT TCoreWebView2EnvironmentOptions::put_AllowSingleSignOnUsingOSPrimaryAcco
 }
 
 WString ExpandEnvironmentPath(const WString& path) {
-  const auto* source = reinterpret_cast<const platform::Char*>(path.c_str());
-  const std::uint32_t needed = platform::ExpandEnvironmentStrings(source, nullptr, 0);
+  const std::uint32_t needed = platform::ExpandEnvironmentStrings(path.c_str(), nullptr, 0);
   if (needed <= 1) return {};
-  WString expanded(needed - 1, 0);
-  std::vector<platform::Char> buffer(needed);
-  if (platform::ExpandEnvironmentStrings(source, buffer.data(), needed) != needed) return {};
-  expanded.assign(buffer.begin(), buffer.begin() + (needed - 1));
+  WString expanded(needed, 0);  // room for the terminator the call writes
+  if (platform::ExpandEnvironmentStrings(path.c_str(), expanded.data(), needed) != needed) return {};
+  expanded.resize(needed - 1);
   return expanded;
 }
 
