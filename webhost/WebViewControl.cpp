@@ -3,7 +3,6 @@
 #include <cmath>
 #include <exception>
 #include <functional>
-#include <vector>
 
 #include "FileStream.h"
 #include "Loader.h"
