@@ -390,4 +390,357 @@
     stopped = true;
     if (running) say(t('stopping'));
   }
+  // ---- Solve run ----
+
+  const ZOOM_PRESSES = 22;
+  const FIT_MARGIN = 100;
+  const SCALE_TOLERANCE = 0.005;
+  const STALL_LIMIT = 24;
+  const MAX_RECOVERIES = 8;
+  const SLIDE_PAD = 45;
+  const SLIDE_BORDER = 8;
+
+  function isComplete() {
+    const game = document.querySelector('#body');
+    return game !== null && game.classList.contains('game-complete');
+  }
+
+  function expectedCount() {
+    const size = document.querySelector('.puzzle-size');
+    const count = size ? Number(size.textContent.trim()) : 0;
+    return count ? count : 0;
+  }
+
+  // Presses the zoom-out button the way the game takes it: down on the button, up on the window.
+  async function zoomOut(button) {
+    const box = button.getBoundingClientRect();
+    button.dispatchEvent(new MouseEvent('mousedown', {
+      bubbles: true, cancelable: true, button: 0, buttons: 1,
+      clientX: box.x + box.width / 2, clientY: box.y + box.height / 2,
+    }));
+    try {
+      for (let i = 0; i < 8; i += 1) {
+        await sleep(20);
+        requireGuest();
+        if (stopped) break;
+      }
+    } finally {
+      window.dispatchEvent(new MouseEvent('mouseup', { bubbles: true, button: 0 }));
+    }
+  }
+
+  // Zooms out until the whole picture fits with a margin; the matrix that places it there.
+  async function fit() {
+    let list = pieces();
+    for (let press = 0; press < ZOOM_PRESSES; press += 1) {
+      requireGuest();
+      if (stopped) return null;
+      if (list.length === 0) throw new Error(t('notLoaded'));
+      const r = list[0];
+      const target = C.targetMatrix(r.m, r.p, activeCanvas.width, activeCanvas.height, FIT_MARGIN);
+      if (target) return target;
+      const button = document.querySelector('#game-zoom-out');
+      if (!button) throw new Error(t('tooLarge'));
+      say(t('zooming'));
+      await zoomOut(button);
+      await sleep(300);
+      list = pieces();
+    }
+    throw new Error(t('zoomFailed'));
+  }
+
+  const scaleOff = (m, target) => Math.abs(m[0] - target[0]) > SCALE_TOLERANCE
+    || Math.abs(m[3] - target[3]) > SCALE_TOLERANCE;
+
+  // The four ways to slide the assembly so that one of its edges lies just beyond the hidden
+  // piece's centre, shortest first.
+  function shifts(hidden, target) {
+    const center = C.point(hidden.draw, hidden.source.width / 2, hidden.source.height / 2);
+    const width = hidden.p.width * target[0];
+    const height = hidden.p.height * target[3];
+    const list = [
+      { x: center.x - target[4] + SLIDE_PAD, y: 0 },
+      { x: center.x - target[4] - width - SLIDE_PAD, y: 0 },
+      { x: 0, y: center.y - target[5] + SLIDE_PAD },
+      { x: 0, y: center.y - target[5] - height - SLIDE_PAD },
+    ];
+    return list
+      .map((s, i) => ({ s, i, length: Math.hypot(s.x, s.y) }))
+      .sort((a, b) => a.length - b.length || a.i - b.i)
+      .map((entry) => entry.s);
+  }
+
+  // The first grabbable aligned piece, newest first, with a shift that keeps its grab point well
+  // inside the canvas; null when there is none.
+  function findSlide(list, target, order) {
+    const inside = (q) => q.x > SLIDE_BORDER && q.y > SLIDE_BORDER
+      && q.x < activeCanvas.width - SLIDE_BORDER && q.y < activeCanvas.height - SLIDE_BORDER;
+    const placed = list.filter((r) => C.aligned(r.m, target)).sort((a, b) => b.seq - a.seq);
+    for (const r of placed) {
+      const p = pickup(r, list);
+      if (!p) continue;
+      for (const s of order) {
+        const to = { x: p.x + s.x, y: p.y + s.y };
+        if (inside(to)) return { from: p, to };
+      }
+    }
+    return null;
+  }
+
+  async function solve() {
+    if (running) return;
+    accountStopReason = null;
+    try {
+      requireGuest();
+    } catch (error) {
+      refreshAccount();
+      say(errorText(error));
+      return;
+    }
+    running = true;
+    stopped = false;
+    moves = 0;
+    started = true;
+    if (panel) panel.setAttribute('data-running', '');
+    if (startButton) startButton.disabled = true;
+    if (stopButton) stopButton.disabled = false;
+    try {
+      await run();
+    } catch (error) {
+      say(errorText(error));
+    } finally {
+      running = false;
+      if (startButton) startButton.disabled = readAccount() !== 'guest';
+      if (stopButton) stopButton.disabled = true;
+      if (panel) panel.removeAttribute('data-running');
+    }
+  }
+
+  async function run() {
+    if (isComplete()) {
+      say(t('alreadyComplete'));
+      return;
+    }
+    const game = document.querySelector('#body');
+    if (game && game.classList.contains('game-paused')) throw new Error(t('paused'));
+    const target = await fit();
+    if (!target) return;
+
+    let noProgress = 0;
+    let recoveries = 0;
+    const attempts = new Map();
+    const tries = (r) => attempts.get(r.source) || 0;
+    const total = expectedCount() || pieces().length;
+    const captured = pieces().length;
+    if (captured < total) throw new Error(t('incompleteCapture', { count: captured, total }));
+
+    while (!stopped) {
+      requireGuest();
+      if (isComplete()) {
+        say(t('complete', { moves }));
+        return;
+      }
+      if (document.hidden) {
+        stop();
+        break;
+      }
+      const list = pieces();
+      const done = list.filter((r) => C.aligned(r.m, target)).length;
+      say(t('progress', { done, total, moves }));
+      if (list.some((r) => scaleOff(r.m, target))) throw new Error(t('scaleChanged'));
+
+      const pending = list.filter((r) => !C.aligned(r.m, target))
+        .sort((a, b) => tries(a) - tries(b) || b.seq - a.seq);
+      if (pending.length === 0) {
+        await sleep(600);
+        requireGuest();
+        if (isComplete()) {
+          say(t('complete', { moves }));
+          return;
+        }
+        throw new Error(t('notJoined'));
+      }
+
+      let chosen = null;
+      let from = null;
+      for (const r of pending) {
+        from = pickup(r, list);
+        if (from) {
+          chosen = r;
+          break;
+        }
+      }
+
+      if (!chosen) {
+        recoveries += 1;
+        if (recoveries > MAX_RECOVERIES) throw new Error(t('inaccessible'));
+        const slide = findSlide(list, target, shifts(pending[0], target));
+        if (!slide) throw new Error(t('cannotUncover'));
+        say(t('uncovering'));
+        // Whatever the slide displaces queues behind the piece it uncovers.
+        for (const r of list) {
+          if (C.aligned(r.m, target)) attempts.set(r.source, 100 + recoveries);
+        }
+        await drag(slide.from, slide.to);
+        moves += 1;
+        continue;
+      }
+
+      if (noProgress > STALL_LIMIT || moves > 4 * total) throw new Error(t('unresponsive'));
+      attempts.set(chosen.source, tries(chosen) + 1);
+      const m = chosen.m;
+      await drag(from, { x: from.x + target[4] - m[4], y: from.y + target[5] - m[5] });
+      moves += 1;
+      // The game's redraw after the drop has replaced the record.
+      const moved = records.get(chosen.source) || chosen;
+      noProgress = C.aligned(moved.m, target) ? 0 : noProgress + 1;
+    }
+    say(accountStopReason || t('stopped'));
+  }
+  // ---- Panel ----
+
+  const PANEL_ID = 'jigidi-solver-panel';
+  const GATE_READINGS = 20;
+  const GATE_INTERVAL = 200;
+  const TICK = 1000;
+  const CAPTURE_DEADLINE = 30000;
+  const MINUS = '\u2212';
+
+  const STYLE = [
+    ':host{all:initial}',
+    '*{box-sizing:border-box}',
+    '.box{width:310px;max-width:calc(100vw - 24px);padding:14px 16px;border:1px solid #ffffff35;'
+      + 'border-radius:14px;background:#172923ed;color:#f2f7f3;font:13px/1.5 system-ui;'
+      + 'box-shadow:0 6px 28px #0003}',
+    '.head{display:flex;align-items:center;justify-content:space-between}',
+    'strong{font-size:15px}',
+    'p{margin:8px 0 12px;color:#d7e5db;min-height:38px}',
+    'button{border:0;border-radius:8px;padding:9px 14px;font:600 13px system-ui;cursor:pointer;'
+      + 'background:#c6ef87;color:#172923}',
+    'button:disabled{opacity:.4;cursor:default}',
+    '.stop{margin-left:8px;background:#ffffff22;color:white}',
+    '.hide{padding:0 6px;background:transparent;color:#d7e5db;font-size:18px}',
+    'small{display:block;margin-top:8px;color:#adc2b5;font-size:11px}',
+    ':host([data-running]){pointer-events:none}',
+    ':host([data-running]) .box{padding:8px 10px;background:#172923d9}',
+    ':host([data-running]) .head,:host([data-running]) .start,:host([data-running]) small'
+      + '{display:none}',
+    '.account{font-size:11px;color:#adc2b5;margin-top:5px}',
+    ':host([data-running]) .account{display:none}',
+    ':host([data-running]) .details{display:flex!important;align-items:center;gap:8px}',
+    ':host([data-running]) p{flex:1;min-width:0;min-height:0;margin:0;font-size:12px}',
+    ':host([data-running]) .stop{pointer-events:auto;margin:0;flex-shrink:0}',
+  ].join('');
+
+  // The catalog's texts hold no markup characters, so they go into the template as they are.
+  function markup() {
+    return `<style>${STYLE}</style>`
+      + '<section class="box">'
+      + `<div class="head"><strong>\u{1F9E9} ${t('title')}</strong>`
+      + `<button class="hide" title="${t('collapse')}" aria-label="${t('collapse')}">${MINUS}</button>`
+      + '</div>'
+      + '<div class="account"></div>'
+      + '<div class="details">'
+      + `<p role="status" aria-live="polite">${t('checkingAccount')}</p>`
+      + `<button class="start" disabled>${t('start')}</button>`
+      + `<button class="stop" disabled>${t('stop')}</button>`
+      + `<small>${t('hint')}</small>`
+      + '</div>'
+      + '</section>';
+  }
+
+  function mount() {
+    const host = document.createElement('div');
+    host.id = PANEL_ID;
+    host.lang = language;
+    host.setAttribute('style', 'position:fixed;bottom:12px;left:12px;z-index:2147483647');
+    const root = host.attachShadow({ mode: 'open' });
+    root.innerHTML = markup();
+    document.documentElement.appendChild(host);
+
+    panel = host;
+    status = root.querySelector('p');
+    startButton = root.querySelector('.start');
+    stopButton = root.querySelector('.stop');
+    accountLabel = root.querySelector('.account');
+    refreshAccount();
+
+    new MutationObserver(refreshAccount).observe(document.documentElement, {
+      subtree: true, childList: true, attributes: true, attributeFilter: ['class', 'title'],
+    });
+
+    startButton.addEventListener('click', solve);
+    stopButton.addEventListener('click', stop);
+    const toggle = root.querySelector('.hide');
+    const details = root.querySelector('.details');
+    toggle.addEventListener('click', () => {
+      details.hidden = !details.hidden;
+      const label = t(details.hidden ? 'expand' : 'collapse');
+      toggle.textContent = details.hidden ? '+' : MINUS;
+      toggle.title = label;
+      toggle.setAttribute('aria-label', label);
+    });
+
+    window.addEventListener('keydown', (event) => {
+      if (event.key === 'Escape') stop();
+    }, true);
+    // Only a person's press stops a run: the solver's own input is untrusted mouse events.
+    window.addEventListener('pointerdown', (event) => {
+      if (event.isTrusted && !event.composedPath().includes(host)) stop();
+    }, true);
+    document.addEventListener('visibilitychange', () => {
+      refreshAccount();
+      if (document.hidden) stop();
+    });
+    window.addEventListener('resize', () => {
+      if (running) stop();
+    });
+
+    const ticker = setInterval(() => {
+      if (started) {
+        clearInterval(ticker);
+        return;
+      }
+      if (readAccount() !== 'guest') return;
+      const count = pieces().length;
+      if (count > 0) {
+        say(t('ready', { count }));
+        clearInterval(ticker);
+      } else if (failure) {
+        say(t('captureFailed', { error: failure }));
+      }
+    }, TICK);
+    setTimeout(() => {
+      clearInterval(ticker);
+      if (pieces().length === 0 && !running && readAccount() === 'guest') say(t('noCapture'));
+    }, CAPTURE_DEADLINE);
+  }
+
+  // ---- Start-up gating ----
+
+  let guestCount = 0;
+
+  function mountWhenGuest() {
+    const state = readAccount();
+    if (state === 'member') {
+      if (typeof window.__QuorvexStartHelper === 'function') window.__QuorvexStartHelper();
+      return;
+    }
+    if (state === 'guest') {
+      guestCount += 1;
+      if (guestCount >= GATE_READINGS) {
+        mount();
+        return;
+      }
+    } else {
+      guestCount = 0;
+    }
+    setTimeout(mountWhenGuest, GATE_INTERVAL);
+  }
+
+  if (document.readyState === 'loading') {
+    document.addEventListener('DOMContentLoaded', mountWhenGuest, { once: true });
+  } else {
+    mountWhenGuest();
+  }
 }());
