@@ -16,8 +16,12 @@ const FUNCTIONS = [
   'C', 't', 'errorText', 'sleep', 'matrix', 'rootOf', 'pieces', 'alpha', 'toClient',
   'canvasAtPoint', 'pickup', 'mouse', 'drag', 'say', 'readAccount', 'accountMessage',
   'requireGuest', 'refreshAccount', 'stop', 'records', 'originalDraw', 'language',
+  'isComplete', 'expectedCount', 'fit', 'solve', 'mount',
 ];
-const READABLE = ['activeCanvas', 'sequence', 'failure', 'dragPoint', 'readback', 'readbackContext'];
+const READABLE = [
+  'activeCanvas', 'sequence', 'failure', 'dragPoint', 'readback', 'readbackContext', 'moves',
+  'started', 'stopButton', 'guestCount',
+];
 const WRITABLE = [
   'panel', 'status', 'startButton', 'accountLabel', 'account', 'running', 'stopped',
   'accountStopReason',
