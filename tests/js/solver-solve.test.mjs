@@ -38,6 +38,8 @@ describe('a guest solves the puzzle with one click', () => {
     { name: 'a small scattered puzzle', query: 'size=5x4&seed=2', zooms: false, shot: 'solver-solved.png' },
     { name: 'a puzzle that fits only once zoomed out', query: 'size=6x5&zoom=2.2&seed=4', zooms: true },
     { name: 'a central heap that the assembly covers', query: 'size=6x5&layout=heap&seed=3', uncovers: true },
+    { name: 'a picture that arrives late, with a site dialog over part of the canvas',
+      query: 'size=5x4&seed=5&late=4000&dialog=640,400,280,44' },
     { name: 'pieces hanging over the canvas edges, on a canvas shown smaller than its bitmap',
       query: 'size=6x4&spill=1&seed=6&css=720x450', overhang: true },
   ];
