@@ -130,7 +130,8 @@ HRESULT TEnvironment::remove_NewBrowserVersionAvailable(EventRegistrationToken t
 
 TSettings::TSettings(WebKitSettings* settings) : FSettings(TGObjectPtr<WebKitSettings>::Share(settings)) {
   webkit_settings_set_enable_developer_extras(settings, TRUE);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+  // window.open needs a user gesture, as behind the runtime's popup blocker.
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
 }
 
 namespace {

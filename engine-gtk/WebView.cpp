@@ -233,17 +233,6 @@ gboolean OnDecideDestinationSignal(WebKitDownload* download, char* suggested, gp
 }
 void ReleaseWebView(gpointer data, GClosure*) { static_cast<TWebView*>(data)->Release(); }
 
-// Popup windows the host did not take: a plain window of their own, as the
-// runtime opens when nobody handles the request.
-void OnPopupReadyToShow(WebKitWebView* popup, gpointer) {
-  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(popup));
-  if (gtk_widget_is_toplevel(window)) gtk_widget_show_all(window);
-}
-void OnPopupClose(WebKitWebView* popup, gpointer) {
-  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(popup));
-  if (gtk_widget_is_toplevel(window)) gtk_widget_destroy(window);
-}
-
 std::string HtmlEscape(const std::string& text) {
   std::unique_ptr<char, TGFree> escaped(g_markup_escape_text(text.c_str(), -1));
   return escaped ? escaped.get() : "";
@@ -1174,30 +1163,6 @@ void TWebView::OnZoomChanged() {
 void TWebView::OnHistoryChanged() {
   if (FClosed) return;
   FHistoryChanged.Fire(static_cast<ICoreWebView2*>(this), static_cast<IUnknown*>(nullptr));
-}
-
-GtkWidget* TWebView::OnCreate(WebKitNavigationAction* action) {
-  if (FClosed) return nullptr;
-  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  const std::string uri = request ? webkit_uri_request_get_uri(request) : "";
-  auto args = MakeCom<TNewWindowRequestedEventArgs>(uri, webkit_navigation_action_is_user_gesture(action));
-  FNewWindowRequested.Fire(static_cast<ICoreWebView2*>(this),
-                           static_cast<ICoreWebView2NewWindowRequestedEventArgs*>(args.get()));
-  if (FClosed) return nullptr;
-  if (ICoreWebView2* target = args->NewWindow()) {
-    // WebKit can only open a popup in a view it creates itself; a view the
-    // host supplies gets the popup's address instead (no opener link).
-    target->Navigate(ToUtf16(uri).c_str());
-    return nullptr;
-  }
-  if (args->Handled()) return nullptr;
-  GtkWidget* popup = webkit_web_view_new_with_related_view(WEBKIT_WEB_VIEW(FView.get()));
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
-  gtk_container_add(GTK_CONTAINER(window), popup);
-  g_signal_connect(popup, "ready-to-show", G_CALLBACK(OnPopupReadyToShow), nullptr);
-  g_signal_connect(popup, "close", G_CALLBACK(OnPopupClose), nullptr);
-  return popup;
 }
 
 void TWebView::OnClose() {
