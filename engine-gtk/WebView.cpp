@@ -573,7 +573,11 @@ HRESULT TWebView::Navigate(LPCWSTR uri) {
   if (!uri) return E_INVALIDARG;
   ENGINE_TRY
   const std::string target = ToUtf8(uri);
-  if (!g_uri_is_valid(target.c_str(), G_URI_FLAGS_PARSE_RELAXED, nullptr)) return E_INVALIDARG;
+  // Escapes are checked as escapes, not decoded: %FF or %00 decode to no
+  // UTF-8 text, yet the URL is valid and the server gets it unchanged.
+  if (!g_uri_is_valid(target.c_str(), static_cast<GUriFlags>(G_URI_FLAGS_PARSE_RELAXED | G_URI_FLAGS_ENCODED),
+                      nullptr))
+    return E_INVALIDARG;
   FApiNavigation = true;
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(FView.get()), target.c_str());
   return S_OK;

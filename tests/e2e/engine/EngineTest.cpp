@@ -257,6 +257,32 @@ TEST_F(EngineTest, EachNavigationCompletesOnceWithItsOutcome) {
   EXPECT_EQ(Take(source), FServer.Url("/ok.html"));
 }
 
+TEST_F(EngineTest, EscapesThatAreNotUtf8LoadAsGivenAndUnloadableUrlsFail) {
+  const std::string targets[] = {"/plain.html?q=%FF%FE%E9", "/plain.html?%00x",
+                                 "/trips/Autumn_Part2.json&n=%FF%FE%E9|Ben"};
+  for (const auto& target : targets) {
+    SCOPED_TRACE(target);
+    FServer.Add(target, "<p>here</p>");
+    EXPECT_TRUE(NavigateAndWait(FServer.Url(target)).Success);
+    const auto requests = FServer.Requests();
+    EXPECT_NE(std::find(requests.begin(), requests.end(), target), requests.end()) << "not requested as given";
+  }
+  // Refused at once, or accepted and then completed as a failure: never silence.
+  const std::string unloadable[] = {"http://exa mple.invalid/", "http://[::1/", "nosuchscheme:thing",
+                                    "http://127.0.0.1:99999/", "http://%FF.invalid/"};
+  for (const auto& url : unloadable) {
+    SCOPED_TRACE(url);
+    const std::size_t before = FCompleted.size();
+    const HRESULT hr = FWebView->Navigate(W(url).c_str());
+    if (hr != S_OK) {
+      EXPECT_EQ(hr, E_INVALIDARG);
+      continue;
+    }
+    ASSERT_TRUE(RunUntil([&] { return FCompleted.size() > before; }, 20)) << "accepted, never completed";
+    EXPECT_FALSE(FCompleted.back().Success);
+  }
+}
+
 TEST_F(EngineTest, SameDocumentNavigationChangesTheSourceOnly) {
   FServer.Add("/page.html", "<p id=a>a</p>");
   NavigateAndWait(FServer.Url("/page.html"));
