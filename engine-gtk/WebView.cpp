@@ -714,8 +714,7 @@ HRESULT TWebView::CapturePreview(COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT image
 
 HRESULT TWebView::Reload() {
   WEBVIEW_GUARD;
-  FApiNavigation = true;
-  webkit_web_view_reload(WEBKIT_WEB_VIEW(FView.get()));
+  ReloadPage(false);
   return S_OK;
 }
 
@@ -1046,6 +1045,7 @@ void TWebView::OnLoadChanged(WebKitLoadEvent event) {
       return;
     case WEBKIT_LOAD_COMMITTED: {
       FPhase = TPhase::Committed;
+      if (!FLoadIsErrorPage) FRecoveryUri.clear();
       const std::string uri = ViewUri(view);
       if (uri != FSource) {
         FSource = uri;
@@ -1240,36 +1240,6 @@ gboolean TWebView::OnPermissionRequest(WebKitPermissionRequest* request) {
   return TRUE;
 }
 
-void TWebView::OnWebProcessTerminated(WebKitWebProcessTerminationReason) {
-  if (FClosed) return;
-  // A load cut off by the crash gets its one completion now.
-  FPhase = TPhase::Idle;
-  FLoadIsErrorPage = false;
-  FExpectErrorPage = false;
-  FPending = {};
-  if (FErrorNavigation.Active) {
-    const TNavigation failed = std::exchange(FErrorNavigation, TNavigation{});
-    RaiseNavigationCompleted(failed.Id, false, FErrorStatus);
-    if (FClosed) return;
-  }
-  if (FCurrent.Active) {
-    const UINT64 id = FCurrent.Id;
-    FCurrent = {};
-    RaiseNavigationCompleted(id, false, COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR);
-    if (FClosed) return;
-  }
-  auto args = MakeCom<TProcessFailedEventArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
-  FProcessFailed.Fire(static_cast<ICoreWebView2*>(this),
-                      static_cast<ICoreWebView2ProcessFailedEventArgs*>(args.get()));
-}
-
-void TWebView::OnResponsiveChanged() {
-  if (FClosed || webkit_web_view_get_is_web_process_responsive(WEBKIT_WEB_VIEW(FView.get()))) return;
-  auto args = MakeCom<TProcessFailedEventArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
-  FProcessFailed.Fire(static_cast<ICoreWebView2*>(this),
-                      static_cast<ICoreWebView2ProcessFailedEventArgs*>(args.get()));
-}
-
 gboolean TWebView::OnFullscreen(bool entering) {
   if (FClosed || FContainsFullScreenElement == entering) return FALSE;
   FContainsFullScreenElement = entering;
@@ -1294,7 +1264,7 @@ gboolean TWebView::OnKey(GdkEventKey* event) {
     FKeysDown.insert(hardware);
   else
     FKeysDown.erase(hardware);
-  if (FAcceleratorKeyPressed.Empty()) return FALSE;
+  if (FAcceleratorKeyPressed.Empty()) return ToBool(press && OnBrowserKey(event));
 
   const bool ctrl = (event->state & GDK_CONTROL_MASK) != 0;
   const bool alt = (event->state & GDK_MOD1_MASK) != 0;
@@ -1329,7 +1299,8 @@ gboolean TWebView::OnKey(GdkEventKey* event) {
                                                         BuildKeyLParam(scan, alt, wasDown, !press), status);
   FAcceleratorKeyPressed.Fire(controller.get(),
                               static_cast<ICoreWebView2AcceleratorKeyPressedEventArgs*>(args.get()));
-  return ToBool(args->Handled());
+  if (args->Handled()) return TRUE;
+  return ToBool(!FClosed && press && OnBrowserKey(event));
 }
 
 gboolean TWebView::OnContextMenu() { return ToBool(!FClosed && !FSettings->DefaultContextMenusEnabled()); }
