@@ -1174,40 +1174,6 @@ void TWebView::OnClose() {
   FWindowCloseRequested.Fire(static_cast<ICoreWebView2*>(this), static_cast<IUnknown*>(nullptr));
 }
 
-gboolean TWebView::OnScriptDialog(WebKitScriptDialog* dialog) {
-  if (FClosed || FSettings->DefaultScriptDialogsEnabled()) return FALSE;
-  COREWEBVIEW2_SCRIPT_DIALOG_KIND kind = COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT;
-  const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
-  switch (type) {
-    case WEBKIT_SCRIPT_DIALOG_ALERT: kind = COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT; break;
-    case WEBKIT_SCRIPT_DIALOG_CONFIRM: kind = COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM; break;
-    case WEBKIT_SCRIPT_DIALOG_PROMPT: kind = COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT; break;
-    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM: kind = COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD; break;
-  }
-  const char* message = webkit_script_dialog_get_message(dialog);
-  const char* defaultText =
-      type == WEBKIT_SCRIPT_DIALOG_PROMPT ? webkit_script_dialog_prompt_get_default_text(dialog) : nullptr;
-  auto args = MakeCom<TScriptDialogOpeningEventArgs>(ViewUri(WEBKIT_WEB_VIEW(FView.get())), kind,
-                                                     message ? message : "", defaultText ? defaultText : "");
-  // Without a host decision the dialog is dismissed, as the runtime does
-  // when its own dialogs are off.
-  webkit_script_dialog_ref(dialog);
-  TScriptDialogOpeningEventArgs* raw = args.get();
-  ComPtr<TScriptDialogOpeningEventArgs> keepArgs = args;
-  args->SetDecision([dialog, raw, keepArgs, type] {
-    if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM || type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
-      webkit_script_dialog_confirm_set_confirmed(dialog, raw->Accepted());
-    else if (type == WEBKIT_SCRIPT_DIALOG_PROMPT && raw->Accepted())
-      webkit_script_dialog_prompt_set_text(dialog, raw->ResultText().c_str());
-    webkit_script_dialog_close(dialog);
-    webkit_script_dialog_unref(dialog);
-  });
-  FScriptDialogOpening.Fire(static_cast<ICoreWebView2*>(this),
-                            static_cast<ICoreWebView2ScriptDialogOpeningEventArgs*>(args.get()));
-  args->Settle();
-  return TRUE;
-}
-
 gboolean TWebView::OnPermissionRequest(WebKitPermissionRequest* request) {
   if (FClosed || FPermissionRequested.Empty()) return FALSE;
   COREWEBVIEW2_PERMISSION_KIND kind = COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION;
