@@ -17,11 +17,6 @@ struct TDialogState {
   bool Decided = false;
 };
 
-std::string PageUri(WebKitWebView* view) {
-  const char* uri = webkit_web_view_get_uri(view);
-  return uri ? uri : "";
-}
-
 }  // namespace
 
 gboolean TWebView::OnScriptDialog(WebKitScriptDialog* dialog) {
@@ -39,7 +34,7 @@ gboolean TWebView::OnScriptDialog(WebKitScriptDialog* dialog) {
   const char* message = webkit_script_dialog_get_message(dialog);
   const char* defaultText =
       type == WEBKIT_SCRIPT_DIALOG_PROMPT ? webkit_script_dialog_prompt_get_default_text(dialog) : nullptr;
-  auto args = MakeCom<TScriptDialogOpeningEventArgs>(PageUri(WEBKIT_WEB_VIEW(FView.get())), kind,
+  auto args = MakeCom<TScriptDialogOpeningEventArgs>(ViewUri(WEBKIT_WEB_VIEW(FView.get())), kind,
                                                      message ? message : "", defaultText ? defaultText : "");
   // Without a host decision the dialog is dismissed, as the runtime does
   // when its own dialogs are off. A decision made inside the signal only

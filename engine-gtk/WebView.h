@@ -13,6 +13,9 @@
 
 namespace engine {
 
+// The view's current address, empty when it has none.
+std::string ViewUri(WebKitWebView* view);
+
 class TWebView final : public ComObject<ICoreWebView2_4> {
  public:
   TWebView(ComPtr<TEnvironment> environment, GtkWidget* parent);
