@@ -2,7 +2,7 @@
 // the window says so instead of keeping the last frame, and F5 brings the page back.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
+import { readdir, readFile } from 'node:fs/promises';
 import { launch, pixel, readText, requestClose, startDesktop, waitFor, windowInfo, windowsTitled } from './support/desktop.mjs';
 import { colourPage, near, startPageServer } from './support/pages.mjs';
 
@@ -34,12 +34,14 @@ after(async () => {
 
 // The program's web content processes: its children named as WebKit names them.
 async function webProcesses(pid) {
-  const { stdout } = await import('node:child_process').then(({ execFile }) =>
-    new Promise((ok) => execFile('pgrep', ['-P', String(pid)], (error, out) => ok({ stdout: out || '' }))));
   const found = [];
-  for (const child of stdout.split('\n').filter(Boolean)) {
-    const name = await readFile(`/proc/${child}/comm`, 'utf8').catch(() => '');
-    if (name.startsWith('WebKitWebProces')) found.push(Number(child));
+  for (const entry of await readdir('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    const stat = await readFile(`/proc/${entry}/stat`, 'utf8').catch(() => '');
+    // "pid (name) state ppid ...": the name may hold spaces, so read after its last ')'.
+    const close = stat.lastIndexOf(')');
+    const [, ppid] = stat.slice(close + 2).split(' ');
+    if (Number(ppid) === pid && stat.includes('(WebKitWebProces')) found.push(Number(entry));
   }
   return found;
 }
