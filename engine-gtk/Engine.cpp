@@ -5,6 +5,7 @@
 #include <glib/gstdio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <utility>
@@ -36,6 +37,23 @@ bool PrepareFolder(const std::string& path) {
   return g_file_test(path.c_str(), G_FILE_TEST_IS_DIR);
 }
 
+// A page that allocates without end must not take the machine down: WebKit
+// stops its web process at this limit, and the view shows its recovery page.
+// Half the memory, at most 2 GiB, checked every second.
+WebKitMemoryPressureSettings* NewMemoryPressureSettings() {
+  constexpr guint64 kMaxLimitMiB = 2048;
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  guint64 limitMiB = kMaxLimitMiB;
+  if (pages > 0 && pageSize > 0)
+    limitMiB = std::min<guint64>(kMaxLimitMiB, static_cast<guint64>(pages) / 2 * static_cast<guint64>(pageSize) >> 20);
+  WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(settings, static_cast<guint>(std::max<guint64>(limitMiB, 256)));
+  webkit_memory_pressure_settings_set_kill_threshold(settings, 1.0);
+  webkit_memory_pressure_settings_set_poll_interval(settings, 1.0);
+  return settings;
+}
+
 // Our views never composite (see TWebView::Initialize). Unless told so, WebKit's first context
 // probes GL compositing on the main thread before the first web process can start; told, it skips
 // the GLX probe and sets up EGL only while that process is starting. WebKit reads the variable
@@ -46,7 +64,10 @@ WebKitWebContext* NewContext(WebKitWebsiteDataManager* manager) {
   const bool tell = first && !g_getenv(kNoCompositing);
   first = false;
   if (tell) g_setenv(kNoCompositing, "1", TRUE);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  WebKitMemoryPressureSettings* memory = NewMemoryPressureSettings();
+  auto* context = static_cast<WebKitWebContext*>(g_object_new(
+      WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager, "memory-pressure-settings", memory, nullptr));
+  webkit_memory_pressure_settings_free(memory);
   if (tell) g_unsetenv(kNoCompositing);
   return context;
 }
@@ -130,7 +151,8 @@ HRESULT TEnvironment::remove_NewBrowserVersionAvailable(EventRegistrationToken t
 
 TSettings::TSettings(WebKitSettings* settings) : FSettings(TGObjectPtr<WebKitSettings>::Share(settings)) {
   webkit_settings_set_enable_developer_extras(settings, TRUE);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+  // window.open needs a user gesture, as behind the runtime's popup blocker.
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
 }
 
 namespace {

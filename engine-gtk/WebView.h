@@ -13,6 +13,9 @@
 
 namespace engine {
 
+// The view's current address, empty when it has none.
+std::string ViewUri(WebKitWebView* view);
+
 class TWebView final : public ComObject<ICoreWebView2_4> {
  public:
   TWebView(ComPtr<TEnvironment> environment, GtkWidget* parent);
@@ -160,6 +163,11 @@ class TWebView final : public ComObject<ICoreWebView2_4> {
   void RaiseSourceChanged(bool isNewDocument);
   void CheckSameDocumentChange();
   void ShowErrorPage(const std::string& uri, const GError* error);
+  // Process failure (ProcessFailure.cpp): the page shown once the page's
+  // process is gone, and the browser's reload keys.
+  void ShowRecoveryPage(const std::string& uri, WebKitWebProcessTerminationReason reason);
+  void ReloadPage(bool bypassCache);
+  bool OnBrowserKey(const GdkEventKey* event);
   void DisconnectSignals();
   ComPtr<ICoreWebView2Controller> ControllerRef() const {
     return ComPtr<ICoreWebView2Controller>(FController);
@@ -193,6 +201,7 @@ class TWebView final : public ComObject<ICoreWebView2_4> {
   bool FTlsFailure = false;
   COREWEBVIEW2_WEB_ERROR_STATUS FTlsStatus = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
   std::string FSource = "about:blank";
+  std::string FRecoveryUri;  // the page whose process died, while its recovery page is up
   bool FContainsFullScreenElement = false;
   std::set<unsigned> FKeysDown;
 

@@ -91,6 +91,8 @@ void MoveChild(GtkWidget* container, GtkWidget* child, int x, int y) {
 // (A GtkLayout would do that too, but WebKit draws its view offset inside one.)
 struct ClientArea {
   GtkFixed parent;
+  void (*Aligned)(gpointer form);  // lays the form's controls out for the client's new size
+  gpointer Form;
 };
 struct ClientAreaClass {
   GtkFixedClass parent_class;
@@ -102,13 +104,27 @@ void ClientAreaPreferredSize(GtkWidget*, gint* minimum, gint* natural) {
   *natural = 1;
 }
 
+// The controls get their new sizes before GtkFixed hands out the children's allocations. Aligning
+// afterwards (from "size-allocate") left every child one size change behind: its new size request
+// only counted at the next allocation, so the page kept the previous size until the next resize.
+void ClientAreaAllocate(GtkWidget* widget, GtkAllocation* allocation) {
+  auto* self = reinterpret_cast<ClientArea*>(widget);
+  gtk_widget_set_allocation(widget, allocation);
+  if (self->Aligned) self->Aligned(self->Form);
+  GTK_WIDGET_CLASS(client_area_parent_class)->size_allocate(widget, allocation);
+}
+
 void client_area_class_init(ClientAreaClass* klass) {
   GtkWidgetClass* widget = GTK_WIDGET_CLASS(klass);
   widget->get_preferred_width = ClientAreaPreferredSize;
   widget->get_preferred_height = ClientAreaPreferredSize;
+  widget->size_allocate = ClientAreaAllocate;
 }
 
-void client_area_init(ClientArea*) {}
+void client_area_init(ClientArea* self) {
+  self->Aligned = nullptr;
+  self->Form = nullptr;
+}
 
 // Runs a handler from a GTK callback: no exception may cross into C.
 template <class F>
@@ -163,12 +179,8 @@ struct TWinControlImpl {
     static_cast<TWinControl*>(self)->FHandle = nullptr;
   }
 
-  static void OnClientAllocate(GtkWidget*, GdkRectangle* allocation, gpointer self) {
-    auto* form = static_cast<TForm*>(self);
-    Guarded([&] {
-      (void)allocation;
-      form->AlignControls();
-    });
+  static void OnClientAllocate(gpointer self) {
+    Guarded([&] { static_cast<TForm*>(self)->AlignControls(); });
   }
 
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self) {
@@ -325,6 +337,10 @@ void TWinControl::CreateWnd() {
 void TWinControl::DestroyWnd() {
   if (!FHandle) return;
   GtkWidget* widget = AsWidget(FHandle);
+  if (auto* form = dynamic_cast<TForm*>(this); form && form->FClient) {
+    reinterpret_cast<ClientArea*>(form->FClient)->Aligned = nullptr;
+    form->FClient = nullptr;
+  }
   g_signal_handlers_disconnect_by_data(widget, this);
   g_object_set_data(G_OBJECT(widget), kControlKey, nullptr);
   FHandle = nullptr;
@@ -466,7 +482,8 @@ void TForm::CreateWnd() {
   g_signal_connect_after(window, "set-focus", G_CALLBACK(TWinControlImpl::OnSetFocus), this);
   g_signal_connect(window, "window-state-event", G_CALLBACK(TWinControlImpl::OnWindowState), this);
   g_signal_connect(window, "map-event", G_CALLBACK(TWinControlImpl::OnMap), this);
-  g_signal_connect(client, "size-allocate", G_CALLBACK(TWinControlImpl::OnClientAllocate), this);
+  reinterpret_cast<ClientArea*>(client)->Aligned = TWinControlImpl::OnClientAllocate;
+  reinterpret_cast<ClientArea*>(client)->Form = this;
 
   CreateChildHandles();
   AlignControls();

@@ -6,9 +6,13 @@
 #include <webkit2/webkit2.h>
 
 #include <dlfcn.h>
+#include <signal.h>
+#include <unistd.h>
 #include <glib/gstdio.h>
 
+#include <algorithm>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -257,6 +261,32 @@ TEST_F(EngineTest, EachNavigationCompletesOnceWithItsOutcome) {
   EXPECT_EQ(Take(source), FServer.Url("/ok.html"));
 }
 
+TEST_F(EngineTest, EscapesThatAreNotUtf8LoadAsGivenAndUnloadableUrlsFail) {
+  const std::string targets[] = {"/plain.html?q=%FF%FE%E9", "/plain.html?%00x",
+                                 "/trips/Autumn_Part2.json&n=%FF%FE%E9|Ben"};
+  for (const auto& target : targets) {
+    SCOPED_TRACE(target);
+    FServer.Add(target, "<p>here</p>");
+    EXPECT_TRUE(NavigateAndWait(FServer.Url(target)).Success);
+    const auto requests = FServer.Requests();
+    EXPECT_NE(std::find(requests.begin(), requests.end(), target), requests.end()) << "not requested as given";
+  }
+  // Refused at once, or accepted and then completed as a failure: never silence.
+  const std::string unloadable[] = {"http://exa mple.invalid/", "http://[::1/", "nosuchscheme:thing",
+                                    "http://127.0.0.1:99999/", "http://%FF.invalid/"};
+  for (const auto& url : unloadable) {
+    SCOPED_TRACE(url);
+    const std::size_t before = FCompleted.size();
+    const HRESULT hr = FWebView->Navigate(W(url).c_str());
+    if (hr != S_OK) {
+      EXPECT_EQ(hr, E_INVALIDARG);
+      continue;
+    }
+    ASSERT_TRUE(RunUntil([&] { return FCompleted.size() > before; }, 20)) << "accepted, never completed";
+    EXPECT_FALSE(FCompleted.back().Success);
+  }
+}
+
 TEST_F(EngineTest, SameDocumentNavigationChangesTheSourceOnly) {
   FServer.Add("/page.html", "<p id=a>a</p>");
   NavigateAndWait(FServer.Url("/page.html"));
@@ -354,6 +384,122 @@ TEST_F(EngineTest, KilledWebProcessRaisesProcessFailed) {
   EXPECT_EQ(FProcessFailures.front(), COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
   // The view recovers on the next navigation.
   EXPECT_TRUE(NavigateAndWait(FServer.Url("/page.html")).Success);
+}
+
+// Kills this process's web content processes, as a crash or the OOM killer would.
+int KillWebProcesses() {
+  int killed = 0;
+  GDir* dir = g_dir_open("/proc", 0, nullptr);
+  if (!dir) return 0;
+  const std::string parent = std::to_string(getpid());
+  while (const char* name = g_dir_read_name(dir)) {
+    gchar* stat = nullptr;
+    if (!g_ascii_isdigit(name[0]) ||
+        !g_file_get_contents(("/proc/" + std::string(name) + "/stat").c_str(), &stat, nullptr, nullptr))
+      continue;
+    // "pid (comm) state ppid ...": the name may hold spaces, so read after its last ')'.
+    const std::string text = stat;
+    g_free(stat);
+    const auto close = text.rfind(')');
+    std::istringstream rest(close == std::string::npos ? "" : text.substr(close + 1));
+    std::string state, ppid;
+    rest >> state >> ppid;
+    if (ppid == parent && text.find("(WebKitWebProces") != std::string::npos) {
+      kill(static_cast<pid_t>(std::stoi(name)), SIGKILL);
+      ++killed;
+    }
+  }
+  g_dir_close(dir);
+  return killed;
+}
+
+TEST_F(EngineTest, DeadWebProcessLeavesARecoveryPageUnlessTheHostNavigates) {
+  FServer.Add("/page.html", "<title>alive</title><p>alive</p>");
+  FServer.Add("/elsewhere.html", "<title>elsewhere</title><p>elsewhere</p>");
+  auto title = [this] {
+    const char* text = webkit_web_view_get_title(View());
+    return std::string(text ? text : "");
+  };
+  auto requests = [this](const std::string& path) {
+    const auto all = FServer.Requests();
+    return std::count(all.begin(), all.end(), path);
+  };
+  NavigateAndWait(FServer.Url("/page.html"));
+  ASSERT_TRUE(RunUntil([&] { return title() == "alive"; }));
+  const std::size_t completions = FCompleted.size();
+  ASSERT_GT(KillWebProcesses(), 0);
+  ASSERT_TRUE(RunUntil([&] { return title() == "Page stopped working"; }));
+  EXPECT_EQ(FProcessFailures.size(), 1u);
+  EXPECT_EQ(FCompleted.size(), completions) << "the recovery page is no navigation of its own";
+  LPWSTR source = nullptr;
+  ASSERT_EQ(FWebView->get_Source(&source), S_OK);
+  EXPECT_EQ(Take(source), FServer.Url("/page.html"));
+
+  // Reload loads the lost page afresh.
+  ASSERT_EQ(FWebView->Reload(), S_OK);
+  ASSERT_TRUE(RunUntil([&] { return title() == "alive"; }));
+  EXPECT_EQ(requests("/page.html"), 2);
+  ASSERT_TRUE(RunUntil([&] { return FCompleted.size() > completions; }));
+  EXPECT_TRUE(FCompleted.back().Success);
+
+  // A host that navigates from its ProcessFailed handler gets its page, not ours.
+  EventRegistrationToken token{};
+  FWebView->add_ProcessFailed(
+      Handler<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*>(
+          [this](ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs*) {
+            return sender->Navigate(W(FServer.Url("/elsewhere.html")).c_str());
+          })
+          .get(),
+      &token);
+  const auto errorPages = std::count(FContentLoadingErrorPage.begin(), FContentLoadingErrorPage.end(), true);
+  ASSERT_GT(KillWebProcesses(), 0);
+  ASSERT_TRUE(RunUntil([&] { return title() == "elsewhere"; }));
+  bool settled = false;  // a recovery page started anyway would be up by then
+  g_timeout_add(1000, [](gpointer flag) { *static_cast<bool*>(flag) = true; return G_SOURCE_REMOVE; }, &settled);
+  RunUntil([&] { return settled; });
+  EXPECT_EQ(title(), "elsewhere");
+  EXPECT_EQ(std::count(FContentLoadingErrorPage.begin(), FContentLoadingErrorPage.end(), true), errorPages);
+}
+
+TEST_F(EngineTest, HostAnswersScriptDialogsWhenDefaultDialogsAreOff) {
+  ComPtr<ICoreWebView2Settings> settings;
+  ASSERT_EQ(FWebView->get_Settings(settings.put()), S_OK);
+  ASSERT_EQ(settings->put_AreDefaultScriptDialogsEnabled(FALSE), S_OK);
+  std::vector<std::string> asked;
+  ComPtr<ICoreWebView2Deferral> deferral;
+  ComPtr<ICoreWebView2ScriptDialogOpeningEventArgs> deferredArgs;
+  EventRegistrationToken token{};
+  ASSERT_EQ(FWebView->add_ScriptDialogOpening(
+                Handler<ICoreWebView2ScriptDialogOpeningEventHandler, ICoreWebView2*,
+                        ICoreWebView2ScriptDialogOpeningEventArgs*>(
+                    [&](ICoreWebView2*, ICoreWebView2ScriptDialogOpeningEventArgs* args) {
+                      LPWSTR message = nullptr;
+                      args->get_Message(&message);
+                      asked.push_back(Take(message));
+                      if (asked.back() == "later?") {  // answered after the event, from the loop
+                        deferredArgs = ComPtr<ICoreWebView2ScriptDialogOpeningEventArgs>(args);
+                        return args->GetDeferral(deferral.put());
+                      }
+                      args->put_ResultText(W("from the host").c_str());
+                      args->Accept();
+                      return S_OK;
+                    })
+                    .get(),
+                &token),
+            S_OK);
+  FServer.Add("/ask.html",
+              "<script>chrome.webview.postMessage([confirm('sure?'), prompt('row?', 'x'), prompt('later?', 'y')]);"
+              "</script>");
+  FMessages.clear();
+  ASSERT_EQ(FWebView->Navigate(W(FServer.Url("/ask.html")).c_str()), S_OK);
+  ASSERT_TRUE(RunUntil([&] { return deferral.get() != nullptr; }));
+  EXPECT_TRUE(FMessages.empty()) << "the page waits for the deferred answer";
+  deferredArgs->put_ResultText(W("decided later").c_str());
+  deferredArgs->Accept();
+  ASSERT_EQ(deferral->Complete(), S_OK);
+  ASSERT_TRUE(RunUntil([&] { return !FMessages.empty(); }));
+  EXPECT_EQ(FMessages.back().Json, "[true,\"from the host\",\"decided later\"]");
+  EXPECT_EQ(asked, (std::vector<std::string>{"sure?", "row?", "later?"}));
 }
 
 TEST_F(EngineTest, BoundsAndVisibilityPlaceTheViewInTheFixed) {

@@ -1,0 +1,116 @@
+// When the page's web process dies (a crash, a kill, or WebKit stopping it
+// at the memory limit set in Engine.cpp): ProcessFailed, then, unless the
+// host navigated from its handler, a page saying so with a way to reload,
+// as the runtime shows. F5 and Ctrl+R reload at any time, the runtime's
+// browser keys, unless the host handled the key in AcceleratorKeyPressed.
+#define G_LOG_DOMAIN "brisvane-engine"
+#include "WebView.h"
+
+#include "EventArgs.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace engine {
+namespace {
+
+std::string Escaped(const std::string& text) {
+  std::unique_ptr<char, TGFree> escaped(g_markup_escape_text(text.c_str(), -1));
+  return escaped ? escaped.get() : "";
+}
+
+const char* Cause(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "It used more memory than it is allowed.";
+    case WEBKIT_WEB_PROCESS_CRASHED: return "Its process ended unexpectedly.";
+    default: return "Its process was ended.";
+  }
+}
+
+}  // namespace
+
+void TWebView::OnWebProcessTerminated(WebKitWebProcessTerminationReason reason) {
+  if (FClosed) return;
+  g_debug("web process terminated (%d)", static_cast<int>(reason));
+  const std::string uri = FRecoveryUri.empty() ? FSource : FRecoveryUri;
+  // A load cut off by the crash gets its one completion now.
+  FPhase = TPhase::Idle;
+  FLoadIsErrorPage = false;
+  FExpectErrorPage = false;
+  FPending = {};
+  if (FErrorNavigation.Active) {
+    const TNavigation failed = std::exchange(FErrorNavigation, TNavigation{});
+    RaiseNavigationCompleted(failed.Id, false, FErrorStatus);
+    if (FClosed) return;
+  }
+  if (FCurrent.Active) {
+    const UINT64 id = FCurrent.Id;
+    FCurrent = {};
+    RaiseNavigationCompleted(id, false, COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR);
+    if (FClosed) return;
+  }
+  FApiNavigation = false;
+  auto args = MakeCom<TProcessFailedEventArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+  FProcessFailed.Fire(static_cast<ICoreWebView2*>(this),
+                      static_cast<ICoreWebView2ProcessFailedEventArgs*>(args.get()));
+  if (FClosed || FApiNavigation) return;  // the host has moved on by itself
+  // Ended on the embedder's own request: whoever asked decides what follows.
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  ShowRecoveryPage(uri, reason);
+}
+
+void TWebView::OnResponsiveChanged() {
+  if (FClosed || webkit_web_view_get_is_web_process_responsive(WEBKIT_WEB_VIEW(FView.get()))) return;
+  auto args = MakeCom<TProcessFailedEventArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
+  FProcessFailed.Fire(static_cast<ICoreWebView2*>(this),
+                      static_cast<ICoreWebView2ProcessFailedEventArgs*>(args.get()));
+}
+
+// Loaded like the error page: no navigation of its own, ContentLoading says
+// it is an error page. Its link loads the lost page again, even with
+// scripts off.
+void TWebView::ShowRecoveryPage(const std::string& uri, WebKitWebProcessTerminationReason reason) {
+  FRecoveryUri = uri;
+  const std::string target = uri.empty() ? "about:blank" : uri;
+  const std::string html =
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Page stopped working</title></head>"
+      "<body style=\"font-family:sans-serif;margin:2em;background:#fff;color:#222\">"
+      "<h1>This page stopped working</h1><p>" + std::string(Cause(reason)) + "</p><p>" + Escaped(target) +
+      "</p><p><a id=\"reload\" href=\"" + Escaped(target) +
+      "\" style=\"display:inline-block;padding:.5em 1.5em;border:1px solid #888;border-radius:4px;"
+      "color:#000;background:#eee;text-decoration:none\">Reload</a></p>"
+      "<p>Or press F5 to reload the page.</p></body></html>";
+  FExpectErrorPage = true;
+  webkit_web_view_load_alternate_html(WEBKIT_WEB_VIEW(FView.get()), html.c_str(), target.c_str(), nullptr);
+}
+
+void TWebView::ReloadPage(bool bypassCache) {
+  WebKitWebView* view = WEBKIT_WEB_VIEW(FView.get());
+  FApiNavigation = true;
+  if (!FRecoveryUri.empty()) {
+    // The recovery page stands in for the lost one: load that page afresh.
+    webkit_web_view_load_uri(view, FRecoveryUri.c_str());
+  } else if (bypassCache) {
+    webkit_web_view_reload_bypass_cache(view);
+  } else {
+    webkit_web_view_reload(view);
+  }
+}
+
+// F5 and Ctrl+R reload; with Shift, or Ctrl+F5, past the cache.
+bool TWebView::OnBrowserKey(const GdkEventKey* event) {
+  const auto state = event->state & gtk_accelerator_get_default_mod_mask();
+  const bool ctrl = (state & GDK_CONTROL_MASK) != 0;
+  const bool shift = (state & GDK_SHIFT_MASK) != 0;
+  if (state & ~(GDK_CONTROL_MASK | GDK_SHIFT_MASK)) return false;
+  const guint key = gdk_keyval_to_lower(event->keyval);
+  const bool f5 = key == GDK_KEY_F5;
+  const bool ctrlR = ctrl && key == GDK_KEY_r;
+  if (!f5 && !ctrlR) return false;
+  g_debug("reload key");
+  ReloadPage(shift || (f5 && ctrl));
+  return true;
+}
+
+}  // namespace engine
