@@ -12,10 +12,16 @@ packages=(
 )
 if [ "${1:-}" = "--run-only" ]; then
   packages=(build-essential cmake ninja-build pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev)
+elif [ "${1:-}" = "--demo" ]; then
+  # The demo on a machine without a screen: a virtual display, a window manager, and the tools
+  # that find and press the panel's button and take the screenshots.
+  packages=(build-essential cmake ninja-build pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev
+    xvfb xauth openbox xdotool x11-utils imagemagick tesseract-ocr tesseract-ocr-eng
+    fonts-dejavu-core fonts-noto-color-emoji)
 fi
 # Node may come from elsewhere than Debian's archive (with npm inside it): ask for the commands.
 command -v node >/dev/null || packages+=(nodejs)
-if [ "${1:-}" != "--run-only" ]; then command -v npm >/dev/null || packages+=(npm); fi
+case "${1:-}" in --run-only|--demo) ;; *) command -v npm >/dev/null || packages+=(npm) ;; esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -28,6 +34,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-if [ "${1:-}" != "--run-only" ] && [ ! -d node_modules/playwright-core ]; then
+if [ -z "${1:-}" ] && [ ! -d node_modules/playwright-core ]; then
   npm ci --no-audit --no-fund --loglevel=error
 fi

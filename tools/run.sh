@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
-# Builds the program and runs it on the URL given, or on the bundled local puzzle site.
+# Builds the program and runs it on the URL given, or on the bundled local puzzle site. Without a
+# screen, the demo runs on a virtual display, solves the puzzle and saves screenshots of it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ $# -eq 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  tools/install-deps.sh --demo
+  cmake --preset dev >/dev/null
+  cmake --build --preset dev -j2 --target brisvane
+  exec node tools/demo.mjs --program build/dev/bin/brisvane --out build/demo
+fi
 tools/install-deps.sh --run-only
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j2 --target brisvane
