@@ -158,7 +158,9 @@ void TMainForm::Browser1WebMessageReceived(webhost::TCustomWebViewControl*, webh
   if (!args) return;
   CoTaskMemString json;
   if (FAILED(args->get_WebMessageAsJson(json.put())) || !json) return;
-  const String message = MessageText(json.str());
+  // A message may be megabytes long, and only its start can ever be shown: the caption keeps
+  // no more than its bound, so nothing beyond that is copied.
+  const String message = MessageText(platform::StringView(json.get()), kCaptionLimit);
   json.reset();
   ShowPageMessage(message);
 
