@@ -5,8 +5,10 @@
 #include "EventArgs.h"
 #include "KeyMap.h"
 #include "PageChannel.h"
+#include "UserFolders.h"
 
 #include <cairo.h>
+#include <glib/gstdio.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstring>
@@ -1354,32 +1356,45 @@ void TWebView::OnScriptMessage(JSCValue* value) {
 
 void TWebView::OnDownloadStarted(WebKitDownload* download) {
   if (FClosed || webkit_download_get_web_view(download) != WEBKIT_WEB_VIEW(FView.get())) return;
-  if (FDownloadStarting.Empty()) return;
+  // Always ours to place, whether the host listens or not: WebKit's own default is the home
+  // folder, and a refused destination there costs the user's file of the same name.
   AddRef();  // released with the connection (ReleaseWebView)
   g_signal_connect_data(download, "decide-destination", G_CALLBACK(OnDecideDestinationSignal), this,
                         ReleaseWebView, static_cast<GConnectFlags>(0));
 }
 
 gboolean TWebView::OnDownloadDecideDestination(WebKitDownload* download, const char* suggestedName) {
-  if (FClosed || FDownloadStarting.Empty()) return FALSE;
-  // Only the file name counts: a server must not pick the folder.
-  std::unique_ptr<char, TGFree> base(g_path_get_basename(suggestedName && *suggestedName ? suggestedName : "download"));
-  std::string name = base ? base.get() : "download";
-  if (name == "." || name == ".." || name == G_DIR_SEPARATOR_S) name = "download";
-  const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  std::unique_ptr<char, TGFree> path(g_build_filename(folder ? folder : g_get_home_dir(), name.c_str(), nullptr));
+  if (FClosed) {
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  // As the runtime does: the user's download folder, a name of its own that never replaces a
+  // file already there, and no folder parts from the server.
+  const std::string folder = DownloadFolder();
+  g_mkdir_with_parents(folder.c_str(), 0700);
+  const std::string reserved = ReserveNewFile(folder, SafeFileName(suggestedName ? suggestedName : ""));
+  if (reserved.empty()) {
+    g_message("download of %s not saved: cannot create a file in %s",
+              webkit_uri_request_get_uri(webkit_download_get_request(download)), folder.c_str());
+    webkit_download_cancel(download);
+    return TRUE;
+  }
 
   auto operation = MakeCom<TDownloadOperation>(download);
-  operation->SetResultFilePath(path.get());
-  auto args = MakeCom<TDownloadStartingEventArgs>(operation, path.get());
+  operation->SetResultFilePath(reserved);
+  auto args = MakeCom<TDownloadStartingEventArgs>(operation, reserved);
   FDownloadStarting.Fire(static_cast<ICoreWebView2*>(this),
                          static_cast<ICoreWebView2DownloadStartingEventArgs*>(args.get()));
   if (args->Cancelled()) {
+    g_unlink(reserved.c_str());
     operation->Cancel();
     return TRUE;
   }
-  const std::string destination = args->ResultFilePath().empty() ? std::string(path.get()) : args->ResultFilePath();
+  const std::string destination = args->ResultFilePath().empty() ? reserved : args->ResultFilePath();
+  // A path the host chose replaces what is there, as the runtime's does.
+  if (destination != reserved) g_unlink(reserved.c_str());
   operation->SetResultFilePath(destination);
+  webkit_download_set_allow_overwrite(download, TRUE);
   webkit_download_set_destination(download, destination.c_str());
   return TRUE;
 }
