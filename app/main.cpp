@@ -11,6 +11,7 @@
 #endif
 
 int main(int argc, char** argv) {
+  platform::IgnoreInvalidUserFolders();
   platform::SetCommandLine(argc, argv);
 #ifdef _WIN32
   // The web engine is created and called on this thread, a single-threaded apartment.

@@ -1,5 +1,6 @@
 #include "Engine.h"
 
+#include "UserFolders.h"
 #include "WebView.h"
 
 #include <glib/gstdio.h>
@@ -23,7 +24,8 @@ std::string DefaultUserDataFolder() {
     std::unique_ptr<char, TGFree> base(g_path_get_basename(exe.get()));
     if (base) program = base.get();
   }
-  std::unique_ptr<char, TGFree> folder(g_build_filename(g_get_user_data_dir(), (program + ".WebView2").c_str(), nullptr));
+  // Not g_get_user_data_dir(): it takes a relative $XDG_DATA_HOME, which the XDG rules ignore.
+  std::unique_ptr<char, TGFree> folder(g_build_filename(UserDataFolder().c_str(), (program + ".WebView2").c_str(), nullptr));
   return folder.get();
 }
 
