@@ -15,8 +15,8 @@ std::string UserConfigFolder();
 std::string DownloadFolder();
 
 // The file-name part of a name a server or page suggested: no folder parts (either slash), no
-// leading dots or blanks, no trailing blanks or dots, no control characters; "download" when
-// nothing is left.
+// leading or trailing dots or blanks, control characters as "_", at most 240 bytes;
+// "download" when nothing is left.
 std::string SafeFileName(const std::string& suggested);
 
 // Creates a new, empty file for `name` in `folder` without touching any existing file: the
