@@ -68,6 +68,7 @@ test('a second launch on the same user-data folder opens its window in the first
     const second = await launch(desktop, [`${origin}/write?k=second`], { home });
     launched.push(second);
     // The second launch hands its URL over and ends; its page opens in a window of the first.
+    await waitFor('the second launch to end', async () => second.child.exitCode !== null, 30000);
     assert.deepEqual(await second.exited, { code: 0, signal: null });
     await reported('the second page', (r) => r.wrote === 'second');
     const windows = await waitFor('two windows of the first process', async () => {
