@@ -61,7 +61,14 @@ const std::string kBridgeScript = std::string(R"JS((function () {
       waitingCount -= 1;
       if (waitingCount === 0 && dropped > 0) report();
     };
-    handler.postMessage(message).then(settle, settle);
+    let answered;
+    try {
+      answered = handler.postMessage(message);
+    } catch (e) {
+      settle();
+      return;
+    }
+    answered.then(settle, settle);
   };
   const report = function () {
     console.warn('chrome.webview.postMessage: ' + dropped +
