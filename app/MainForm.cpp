@@ -1,5 +1,8 @@
 #include "MainForm.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "app/EmbeddedScripts.h"
 #include "HResultText.h"
 #include "PageProtocol.h"
@@ -13,7 +16,12 @@ namespace {
 const platform::Char* const kCaption = UTF16("Brisvane");
 const platform::Char* const kUserDataFolder = UTF16("%LOCALAPPDATA%\\Quorvex\\WebView2");
 
-String LaunchUrl() { return platform::ParamStr(1); }
+// The windows open in this process, and whether the last has closed.
+std::vector<TMainForm*>& MainForms() {
+  static std::vector<TMainForm*> forms;
+  return forms;
+}
+bool gEnding = false;
 
 void ErrorBox(platform::TWinControl* owner, const String& text) {
   platform::MessageBox(owner, text, kCaption, platform::MB_OK | platform::MB_ICONERROR);
@@ -72,7 +80,23 @@ const String& TMainForm::PuzzleSiteDomain() {
   return domain;
 }
 
-TMainForm::TMainForm(platform::TComponent* AOwner) : platform::TForm(AOwner) {
+const String& TMainForm::UserDataFolder() {
+  static const String folder = kUserDataFolder;
+  return folder;
+}
+
+bool TMainForm::Ending() { return gEnding; }
+
+TMainForm::TMainForm(platform::TComponent* AOwner) : TMainForm(AOwner, platform::ParamStr(1)) {}
+
+TMainForm::~TMainForm() {
+  auto& forms = MainForms();
+  forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+}
+
+TMainForm::TMainForm(platform::TComponent* AOwner, String ALaunchUrl)
+    : platform::TForm(AOwner), FLaunchUrl(std::move(ALaunchUrl)) {
+  MainForms().push_back(this);
   SetBounds(Left(), Top(), 1024, 768);
   SetCaption(kCaption);
   SetPosition(platform::TPosition::poScreenCenter);
@@ -120,17 +144,23 @@ void TMainForm::Dispatch(platform::TMessage& Message) {
 
 void TMainForm::FormClose(platform::TForm*, platform::TCloseAction& Action) {
   Action = platform::TCloseAction::caFree;
+  FClosing = true;
+  // The program ends with its last window.
+  for (TMainForm* form : MainForms()) {
+    if (!form->FClosing) return;
+  }
+  gEnding = true;
   platform::PostQuitMessage(0);
 }
 
-void TMainForm::NavigateToLaunchUrl() { Browser1->Navigate(LaunchUrl()); }
+void TMainForm::NavigateToLaunchUrl() { Browser1->Navigate(FLaunchUrl); }
 
 void TMainForm::Browser1CreateWebViewCompleted(webhost::TCustomWebViewControl*, HRESULT AResult) {
   if (AResult < 0) {
     ErrorBox(nullptr, UTF16("WebView2 initialization failed. HRESULT = ") + HResultText(AResult));
     return;
   }
-  const String url = LaunchUrl();
+  const String& url = FLaunchUrl;
   if (IsPuzzleSiteUrl(url, PuzzleSiteDomain())) {
     FJigidiMode = 0;
     auto handler = MakeCom<TAddScriptHandler>(this);
@@ -158,7 +188,9 @@ void TMainForm::Browser1WebMessageReceived(webhost::TCustomWebViewControl*, webh
   if (!args) return;
   CoTaskMemString json;
   if (FAILED(args->get_WebMessageAsJson(json.put())) || !json) return;
-  const String message = MessageText(json.str());
+  // A message may be megabytes long, and only its start can ever be shown: the caption keeps
+  // no more than its bound, so nothing beyond that is copied.
+  const String message = MessageText(platform::StringView(json.get()), kCaptionLimit);
   json.reset();
   ShowPageMessage(message);
 
@@ -205,7 +237,7 @@ void TMainForm::Browser1NavigationCompleted(webhost::TCustomWebViewControl*, boo
 void TMainForm::RenameTimerTimer(platform::TTimer*) {
   RenameTimer->SetEnabled(false);
   // The launch URL's names reach the script as data: a JSON array it takes as its argument.
-  const String names = JsonStringArray(RouteNames(LaunchUrl()));
+  const String names = JsonStringArray(RouteNames(FLaunchUrl));
   Browser1->ExecuteScript(platform::FromUtf8(scripts::kRenameScript) + UTF16("(") + names + UTF16(");"));
 }
 

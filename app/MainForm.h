@@ -16,7 +16,18 @@ constexpr unsigned WM_APPLY_JIGIDI_MODE = platform::WM_APP + 101;
 
 class TMainForm : public platform::TForm {
  public:
+  // A window for the launch URL of the command line.
   explicit TMainForm(platform::TComponent* AOwner);
+  // A window for a launch URL that a later launch handed over.
+  TMainForm(platform::TComponent* AOwner, String ALaunchUrl);
+  ~TMainForm() override;
+
+  // The user-data folder, unexpanded: one running program per folder (the first launch opens
+  // the windows of later ones).
+  static const String& UserDataFolder();
+  // Whether the last window has closed and the program is ending: it opens no more windows.
+  static bool Ending();
+  const String& LaunchUrl() const { return FLaunchUrl; }
 
   webhost::TWebViewControl* Browser() const { return Browser1; }
   platform::TTimer* Timer() const { return RenameTimer; }
@@ -47,6 +58,8 @@ class TMainForm : public platform::TForm {
   void ShowPageMessage(const String& text);
   void NavigateToLaunchUrl();
 
+  String FLaunchUrl;
+  bool FClosing = false;
   int FJigidiMode = 0;
   String FDetectorScriptId;
   String FModeScriptId;

@@ -128,10 +128,11 @@ String JsonStringArray(const std::vector<String>& items) {
   return out;
 }
 
-String MessageText(const String& json) {
+String MessageText(platform::StringView json, std::size_t limit) {
   String text;
-  text.reserve(json.size());
+  text.reserve(std::min(json.size(), limit));
   for (platform::Char c : json) {
+    if (text.size() >= limit) break;
     if (c != '"') text.push_back(c);
   }
   return text;

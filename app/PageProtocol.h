@@ -30,8 +30,9 @@ std::vector<String> RouteNames(const String& launchUrl);
 // A JSON array of strings, safe to place in script text as an expression.
 String JsonStringArray(const std::vector<String>& items);
 
-// The page message as shown: the JSON text with every double quote removed, nothing decoded.
-String MessageText(const String& json);
+// The page message as shown: the JSON text with every double quote removed, nothing decoded;
+// at most its first `limit` units.
+String MessageText(platform::StringView json, std::size_t limit = String::npos);
 
 // Whether a document at `sourceUrl` is on the puzzle site: its host is the domain or ends with
 // "." and the domain.

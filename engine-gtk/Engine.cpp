@@ -1,5 +1,6 @@
 #include "Engine.h"
 
+#include "UserFolders.h"
 #include "WebView.h"
 
 #include <glib/gstdio.h>
@@ -24,7 +25,8 @@ std::string DefaultUserDataFolder() {
     std::unique_ptr<char, TGFree> base(g_path_get_basename(exe.get()));
     if (base) program = base.get();
   }
-  std::unique_ptr<char, TGFree> folder(g_build_filename(g_get_user_data_dir(), (program + ".WebView2").c_str(), nullptr));
+  // Not g_get_user_data_dir(): it takes a relative $XDG_DATA_HOME, which the XDG rules ignore.
+  std::unique_ptr<char, TGFree> folder(g_build_filename(UserDataFolder().c_str(), (program + ".WebView2").c_str(), nullptr));
   return folder.get();
 }
 
@@ -72,6 +74,33 @@ WebKitWebContext* NewContext(WebKitWebsiteDataManager* manager) {
   return context;
 }
 
+// The contexts alive in this process by user-data folder. Environments on one folder share one
+// context, as the runtime shares one browser process per folder: two contexts on one folder
+// would each keep their own copy of the site data, and the last to close would overwrite the
+// other's.
+std::map<std::string, WebKitWebContext*>& Contexts() {
+  static std::map<std::string, WebKitWebContext*> contexts;
+  return contexts;
+}
+
+void ForgetContext(gpointer folder, GObject*) {
+  auto* key = static_cast<std::string*>(folder);
+  Contexts().erase(*key);
+  delete key;
+}
+
+TGObjectPtr<WebKitWebContext> ContextFor(const std::string& folder) {
+  if (auto it = Contexts().find(folder); it != Contexts().end()) return TGObjectPtr<WebKitWebContext>::Share(it->second);
+  std::unique_ptr<char, TGFree> data(g_build_filename(folder.c_str(), "data", nullptr));
+  std::unique_ptr<char, TGFree> cache(g_build_filename(folder.c_str(), "cache", nullptr));
+  auto manager = TGObjectPtr<WebKitWebsiteDataManager>::Adopt(webkit_website_data_manager_new(
+      "base-data-directory", data.get(), "base-cache-directory", cache.get(), nullptr));
+  auto context = TGObjectPtr<WebKitWebContext>::Adopt(NewContext(manager.get()));
+  Contexts()[folder] = context.get();
+  g_object_weak_ref(G_OBJECT(context.get()), ForgetContext, new std::string(folder));
+  return context;
+}
+
 }  // namespace
 
 HRESULT StartEnvironmentCreation(TEnvironmentOptions options,
@@ -83,11 +112,8 @@ HRESULT StartEnvironmentCreation(TEnvironmentOptions options,
       keep->Invoke(E_ACCESSDENIED, nullptr);
       return;
     }
-    std::unique_ptr<char, TGFree> data(g_build_filename(options.UserDataFolder.c_str(), "data", nullptr));
-    std::unique_ptr<char, TGFree> cache(g_build_filename(options.UserDataFolder.c_str(), "cache", nullptr));
-    auto manager = TGObjectPtr<WebKitWebsiteDataManager>::Adopt(webkit_website_data_manager_new(
-        "base-data-directory", data.get(), "base-cache-directory", cache.get(), nullptr));
-    auto context = TGObjectPtr<WebKitWebContext>::Adopt(NewContext(manager.get()));
+    std::unique_ptr<char, TGFree> canonical(g_canonicalize_filename(options.UserDataFolder.c_str(), nullptr));
+    auto context = ContextFor(canonical.get());
     if (!options.Language.empty()) {
       const char* languages[] = {options.Language.c_str(), nullptr};
       webkit_web_context_set_preferred_languages(context.get(), languages);

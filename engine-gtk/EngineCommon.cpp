@@ -30,16 +30,6 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-void AppendUtf16(WString& out, char32_t cp) {
-  if (cp < 0x10000) {
-    out += static_cast<WCHAR>(cp);
-  } else {
-    cp -= 0x10000;
-    out += static_cast<WCHAR>(0xD800 + (cp >> 10));
-    out += static_cast<WCHAR>(0xDC00 + (cp & 0x3FF));
-  }
-}
-
 std::string Utf16ToUtf8(const WCHAR* text, std::size_t length) {
   std::string out;
   out.reserve(length);
@@ -74,11 +64,12 @@ WString ToUtf16(const char* text) {
   return ToUtf16(std::string(text));
 }
 
-WString ToUtf16(const std::string& text) {
-  WString out;
-  out.reserve(text.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
+namespace {
+
+// Decodes UTF-8 and hands each UTF-16 unit to `emit`; malformed bytes give U+FFFD.
+template <class Emit>
+void DecodeUtf8(const char* data, std::size_t n, Emit&& emit) {
+  const auto* p = reinterpret_cast<const unsigned char*>(data);
   std::size_t i = 0;
   while (i < n) {
     const unsigned char lead = p[i];
@@ -86,7 +77,7 @@ WString ToUtf16(const std::string& text) {
     char32_t cp = 0;
     char32_t min = 0;
     if (lead < 0x80) {
-      out += static_cast<WCHAR>(lead);
+      emit(static_cast<WCHAR>(lead));
       ++i;
       continue;
     } else if ((lead & 0xE0) == 0xC0) {
@@ -96,7 +87,7 @@ WString ToUtf16(const std::string& text) {
     } else if ((lead & 0xF8) == 0xF0) {
       extra = 3, cp = lead & 0x07, min = 0x10000;
     } else {
-      out += static_cast<WCHAR>(kReplacement);
+      emit(static_cast<WCHAR>(kReplacement));
       ++i;
       continue;
     }
@@ -105,25 +96,47 @@ WString ToUtf16(const std::string& text) {
       cp = (cp << 6) | (p[i + j] & 0x3F);
     if (j != static_cast<std::size_t>(extra) + 1 || cp < min || cp > 0x10FFFF ||
         (cp >= 0xD800 && cp <= 0xDFFF)) {
-      out += static_cast<WCHAR>(kReplacement);
+      emit(static_cast<WCHAR>(kReplacement));
       i += j;  // skip the broken sequence as far as it went
       continue;
     }
-    AppendUtf16(out, cp);
+    if (cp < 0x10000) {
+      emit(static_cast<WCHAR>(cp));
+    } else {
+      cp -= 0x10000;
+      emit(static_cast<WCHAR>(0xD800 + (cp >> 10)));
+      emit(static_cast<WCHAR>(0xDC00 + (cp & 0x3FF)));
+    }
     i += j;
   }
+}
+
+}  // namespace
+
+WString ToUtf16(const std::string& text) {
+  WString out;
+  out.reserve(text.size());
+  DecodeUtf8(text.data(), text.size(), [&out](WCHAR unit) { out += unit; });
   return out;
 }
 
-HRESULT ReturnString(const std::string& utf8, LPWSTR* out) {
+HRESULT ReturnUtf8(const char* data, std::size_t size, LPWSTR* out) {
   if (!out) return E_POINTER;
-  try {
-    return CoTaskMemCopy(ToUtf16(utf8), out);
-  } catch (...) {
-    *out = nullptr;
-    return E_OUTOFMEMORY;
-  }
+  *out = nullptr;
+  // Measure, then convert straight into the caller's buffer: no text-sized copy in between.
+  std::size_t units = 0;
+  DecodeUtf8(data, size, [&units](WCHAR) { ++units; });
+  if (units >= (std::size_t(-1) / sizeof(WCHAR)) - 1) return E_OUTOFMEMORY;
+  auto* buffer = static_cast<LPWSTR>(CoTaskMemAlloc((units + 1) * sizeof(WCHAR)));
+  if (!buffer) return E_OUTOFMEMORY;
+  std::size_t at = 0;
+  DecodeUtf8(data, size, [buffer, &at](WCHAR unit) { buffer[at++] = unit; });
+  buffer[at] = 0;
+  *out = buffer;
+  return S_OK;
 }
+
+HRESULT ReturnString(const std::string& utf8, LPWSTR* out) { return ReturnUtf8(utf8.data(), utf8.size(), out); }
 
 HRESULT ReturnString(const WString& text, LPWSTR* out) { return CoTaskMemCopy(text, out); }
 

@@ -24,6 +24,7 @@ WString ToUtf16(const std::string& text);
 // Hands text to the caller as a CoTaskMemAlloc copy.
 HRESULT ReturnString(const std::string& utf8, LPWSTR* out);
 HRESULT ReturnString(const WString& text, LPWSTR* out);
+HRESULT ReturnUtf8(const char* data, std::size_t size, LPWSTR* out);
 
 inline BOOL ToBool(bool value) { return value ? TRUE : FALSE; }
 

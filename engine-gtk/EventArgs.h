@@ -4,6 +4,7 @@
 #pragma once
 
 #include "EngineCommon.h"
+#include "PageChannel.h"
 
 #include <functional>
 #include <string>
@@ -156,28 +157,21 @@ class TContentLoadingEventArgs final : public ComObject<ICoreWebView2ContentLoad
 class TWebMessageReceivedEventArgs final
     : public ComObject<ICoreWebView2WebMessageReceivedEventArgs> {
  public:
-  TWebMessageReceivedEventArgs(std::string source, std::string json, bool isString,
-                               std::string text)
-      : FSource(std::move(source)), FJson(std::move(json)), FIsString(isString),
-        FText(std::move(text)) {}
+  // The message stays as the page channel delivered it (UTF-8 JSON); each getter converts it
+  // once, straight into the text it returns.
+  TWebMessageReceivedEventArgs(std::string source, TBytes json)
+      : FSource(std::move(source)), FJson(std::move(json)) {}
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* value) override { return ReturnString(FSource, value); }
   HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* value) override {
-    return ReturnString(FJson, value);
+    return ReturnUtf8(FJson.Data(), FJson.Size(), value);
   }
   HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* value) override {
-    if (!value) return E_POINTER;
-    if (!FIsString) {
-      *value = nullptr;
-      return E_INVALIDARG;
-    }
-    return ReturnString(FText, value);
+    return ReturnJsonString(FJson, value);
   }
 
  private:
   std::string FSource;
-  std::string FJson;
-  bool FIsString;
-  std::string FText;
+  TBytes FJson;
 };
 
 class TProcessFailedEventArgs final : public ComObject<ICoreWebView2ProcessFailedEventArgs> {

@@ -4,8 +4,11 @@
 #include "Download.h"
 #include "EventArgs.h"
 #include "KeyMap.h"
+#include "PageChannel.h"
+#include "UserFolders.h"
 
 #include <cairo.h>
+#include <glib/gstdio.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstring>
@@ -20,53 +23,6 @@ namespace {
 constexpr HRESULT kClosed = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 constexpr DWORD kErrorInvalidWindowHandle = 1400;
 
-// Isolated script world of the page bridge: page scripts cannot reach its
-// message handler, so the sender's URL it reports cannot be forged.
-constexpr char kBridgeWorld[] = "brisvane-bridge";
-constexpr char kBridgeHandler[] = "brisvane";
-constexpr char kBridgeEvent[] = "__brisvaneWebViewMessage";
-
-// Page world: window.chrome.webview for the page's own scripts. A posted
-// message travels as JSON text in a DOM event to the bridge world.
-const std::string kPageScript = std::string(R"JS((function () {
-  'use strict';
-  const target = new EventTarget();
-  const dispatch = EventTarget.prototype.dispatchEvent;
-  const stringify = JSON.stringify;
-  const Custom = CustomEvent;
-  const doc = document;
-  const webview = {
-    postMessage(message) {
-      const json = stringify(message);
-      dispatch.call(doc, new Custom(')JS") + kBridgeEvent + R"JS(', {
-        detail: json === undefined ? 'null' : json
-      }));
-    },
-    addEventListener: target.addEventListener.bind(target),
-    removeEventListener: target.removeEventListener.bind(target),
-  };
-  Object.defineProperty(webview, '__deliverHostMessage', {
-    value(data) { target.dispatchEvent(new MessageEvent('message', { data })); }
-  });
-  const chrome = window.chrome || {};
-  chrome.webview = Object.freeze(webview);
-  window.chrome = chrome;
-})();)JS";
-
-// Bridge world: reads the message and the document's own URL.
-const std::string kBridgeScript = std::string(R"JS((function () {
-  'use strict';
-  const handler = window.webkit.messageHandlers.)JS") + kBridgeHandler + R"JS(;
-  document.addEventListener(')JS" + kBridgeEvent + R"JS(', function (event) {
-    const json = event.detail;
-    if (typeof json !== 'string') return;
-    let value;
-    try { value = JSON.parse(json); } catch (e) { return; }
-    const isString = typeof value === 'string';
-    handler.postMessage({ json: json, isString: isString, text: isString ? value : '',
-                          source: document.URL });
-  }, true);
-})();)JS";
 
 // --- C trampolines. Each keeps the web view alive for the call and lets no
 // exception reach GTK.
@@ -159,8 +115,12 @@ gboolean OnToplevelFocusSignal(GtkWidget*, GtkDirectionType direction, TWebView*
 void OnHierarchyChangedSignal(GtkWidget*, GtkWidget*, TWebView* self) {
   GuardVoid(self, [&] { self->OnHierarchyChanged(); });
 }
-void OnScriptMessageSignal(WebKitUserContentManager*, WebKitJavascriptResult* result, TWebView* self) {
-  GuardVoid(self, [&] { self->OnScriptMessage(result); });
+gboolean OnScriptMessageSignal(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                               TWebView* self) {
+  GuardVoid(self, [&] { self->OnScriptMessage(value); });
+  // Answered whatever happened, so the document may send what it holds back.
+  AnswerPageMessage(reply, value);
+  return TRUE;
 }
 void OnDownloadStartedSignal(WebKitWebContext*, WebKitDownload* download, TWebView* self) {
   GuardVoid(self, [&] { self->OnDownloadStarted(download); });
@@ -296,20 +256,7 @@ HRESULT TWebView::Initialize() {
     return HRESULT_FROM_WIN32(kErrorInvalidWindowHandle);
 
   FContent = TGObjectPtr<WebKitUserContentManager>::Adopt(webkit_user_content_manager_new());
-  // Connect before registering, so no early message is lost.
-  const std::string detailed = std::string("script-message-received::") + kBridgeHandler;
-  g_signal_connect(FContent.get(), detailed.c_str(), G_CALLBACK(OnScriptMessageSignal), this);
-  webkit_user_content_manager_register_script_message_handler_in_world(FContent.get(), kBridgeHandler,
-                                                                       kBridgeWorld);
-  WebKitUserScript* page = webkit_user_script_new(kPageScript.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(FContent.get(), page);
-  webkit_user_script_unref(page);
-  WebKitUserScript* bridge = webkit_user_script_new_for_world(
-      kBridgeScript.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      kBridgeWorld, nullptr, nullptr);
-  webkit_user_content_manager_add_script(FContent.get(), bridge);
-  webkit_user_script_unref(bridge);
+  InstallPageChannel(FContent.get(), G_CALLBACK(OnScriptMessageSignal), this);
 
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", FEnvironment->Context(),
                                             "user-content-manager", FContent.get(), nullptr));
@@ -1021,56 +968,60 @@ gboolean TWebView::OnToplevelFocus(GtkDirectionType direction) {
   return ToBool(args->Handled());
 }
 
-void TWebView::OnScriptMessage(WebKitJavascriptResult* result) {
-  if (FClosed || !FSettings->WebMessageEnabled() || FWebMessageReceived.Empty()) return;
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!value || !jsc_value_is_object(value)) return;
-  auto text = [value](const char* name) {
-    JSCValue* property = jsc_value_object_get_property(value, name);
-    std::string out;
-    if (property && jsc_value_is_string(property)) {
-      std::unique_ptr<char, TGFree> s(jsc_value_to_string(property));
-      if (s) out = s.get();
-    }
-    if (property) g_object_unref(property);
-    return out;
-  };
-  JSCValue* isStringValue = jsc_value_object_get_property(value, "isString");
-  const bool isString = isStringValue && jsc_value_is_boolean(isStringValue) && jsc_value_to_boolean(isStringValue);
-  if (isStringValue) g_object_unref(isStringValue);
-  auto args = MakeCom<TWebMessageReceivedEventArgs>(text("source"), text("json"), isString, text("text"));
+void TWebView::OnScriptMessage(JSCValue* value) {
+  TPageMessage message;
+  if (!ReadPageMessage(value, message)) return;
+  if (message.Dropped > 0) {
+    g_message("%.0f page message(s) from %s dropped while the host was busy with earlier ones",
+              message.Dropped, message.Source.c_str());
+  }
+  if (!message.HasMessage || FClosed || !FSettings->WebMessageEnabled() || FWebMessageReceived.Empty()) return;
+  auto args = MakeCom<TWebMessageReceivedEventArgs>(std::move(message.Source), std::move(message.Json));
   FWebMessageReceived.Fire(static_cast<ICoreWebView2*>(this),
                            static_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args.get()));
 }
 
 void TWebView::OnDownloadStarted(WebKitDownload* download) {
   if (FClosed || webkit_download_get_web_view(download) != WEBKIT_WEB_VIEW(FView.get())) return;
-  if (FDownloadStarting.Empty()) return;
+  // Always ours to place, whether the host listens or not: WebKit's own default is the home
+  // folder, and a refused destination there costs the user's file of the same name.
   AddRef();  // released with the connection (ReleaseWebView)
   g_signal_connect_data(download, "decide-destination", G_CALLBACK(OnDecideDestinationSignal), this,
                         ReleaseWebView, static_cast<GConnectFlags>(0));
 }
 
 gboolean TWebView::OnDownloadDecideDestination(WebKitDownload* download, const char* suggestedName) {
-  if (FClosed || FDownloadStarting.Empty()) return FALSE;
-  // Only the file name counts: a server must not pick the folder.
-  std::unique_ptr<char, TGFree> base(g_path_get_basename(suggestedName && *suggestedName ? suggestedName : "download"));
-  std::string name = base ? base.get() : "download";
-  if (name == "." || name == ".." || name == G_DIR_SEPARATOR_S) name = "download";
-  const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  std::unique_ptr<char, TGFree> path(g_build_filename(folder ? folder : g_get_home_dir(), name.c_str(), nullptr));
+  if (FClosed) {
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  // As the runtime does: the user's download folder, a name of its own that never replaces a
+  // file already there, and no folder parts from the server.
+  const std::string folder = DownloadFolder();
+  g_mkdir_with_parents(folder.c_str(), 0700);
+  const std::string reserved = ReserveNewFile(folder, SafeFileName(suggestedName ? suggestedName : ""));
+  if (reserved.empty()) {
+    g_message("download of %s not saved: cannot create a file in %s",
+              webkit_uri_request_get_uri(webkit_download_get_request(download)), folder.c_str());
+    webkit_download_cancel(download);
+    return TRUE;
+  }
 
   auto operation = MakeCom<TDownloadOperation>(download);
-  operation->SetResultFilePath(path.get());
-  auto args = MakeCom<TDownloadStartingEventArgs>(operation, path.get());
+  operation->SetResultFilePath(reserved);
+  auto args = MakeCom<TDownloadStartingEventArgs>(operation, reserved);
   FDownloadStarting.Fire(static_cast<ICoreWebView2*>(this),
                          static_cast<ICoreWebView2DownloadStartingEventArgs*>(args.get()));
   if (args->Cancelled()) {
+    g_unlink(reserved.c_str());
     operation->Cancel();
     return TRUE;
   }
-  const std::string destination = args->ResultFilePath().empty() ? std::string(path.get()) : args->ResultFilePath();
+  const std::string destination = args->ResultFilePath().empty() ? reserved : args->ResultFilePath();
+  // A path the host chose replaces what is there, as the runtime's does.
+  if (destination != reserved) g_unlink(reserved.c_str());
   operation->SetResultFilePath(destination);
+  webkit_download_set_allow_overwrite(download, TRUE);
   webkit_download_set_destination(download, destination.c_str());
   return TRUE;
 }

@@ -145,7 +145,7 @@ class TWebView final : public ComObject<ICoreWebView2_4> {
   gboolean OnContextMenu();
   gboolean OnToplevelFocus(GtkDirectionType direction);
   void OnHierarchyChanged();
-  void OnScriptMessage(WebKitJavascriptResult* result);
+  void OnScriptMessage(JSCValue* value);
   gboolean OnDownloadDecideDestination(WebKitDownload* download, const char* suggestedName);
   void OnDownloadStarted(WebKitDownload* download);
 

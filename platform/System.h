@@ -12,6 +12,11 @@
 
 namespace platform {
 
+// Drops per-user folder settings that their own rules call invalid (on Linux, an XDG base
+// folder variable that is not an absolute path), so that nothing in the process or its child
+// processes uses them. Call first, before anything reads them.
+void IgnoreInvalidUserFolders();
+
 // Remembers the command line for ParamStr; call once from the entry point.
 void SetCommandLine(int argc, char** argv);
 // Argument `index` of the command line (0 is the program), empty when there is none.
@@ -36,7 +41,8 @@ String ProgramFolder();
 // percent signs stay as written. Returns the size the result needs, terminator included, and
 // writes it to `dest` only when `size` is large enough; 0 on failure.
 // Elsewhere than Windows, %LOCALAPPDATA% stands for the per-user data folder when the variable
-// is unset, and every backslash of the result becomes the platform's separator.
+// is unset ($XDG_DATA_HOME when it is an absolute path, else ~/.local/share), and every
+// backslash of the result becomes the platform's separator.
 std::uint32_t ExpandEnvironmentStrings(const Char* source, Char* dest, std::uint32_t size);
 
 // A shared library loaded from the program's own folder.

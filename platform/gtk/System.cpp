@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,22 @@ std::vector<std::string>& Arguments() {
 std::map<std::string, std::string_view>& Resources() {
   static std::map<std::string, std::string_view> table;
   return table;
+}
+
+// The XDG base folders: their variables must hold absolute paths, and any other value is
+// ignored, as if unset.
+constexpr const char* kBaseFolderVariables[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                                                "XDG_STATE_HOME", "XDG_RUNTIME_DIR"};
+
+// $XDG_DATA_HOME when absolute, else ~/.local/share. Not g_get_user_data_dir(): it takes a
+// relative value as it stands, and reads it once per process.
+std::string UserDataFolder() {
+  const char* value = std::getenv("XDG_DATA_HOME");
+  if (value && g_path_is_absolute(value)) return value;
+  const char* home = std::getenv("HOME");
+  std::unique_ptr<char, decltype(&g_free)> folder(
+      g_build_filename(home && *home ? home : g_get_home_dir(), ".local", "share", nullptr), g_free);
+  return folder.get();
 }
 
 Char AsciiUpper(Char c) { return (c >= 'a' && c <= 'z') ? static_cast<Char>(c - 'a' + 'A') : c; }
@@ -41,11 +58,18 @@ std::optional<String> Variable(const String& name) {
     std::transform(key.begin(), key.end(), key.begin(), AsciiUpper);
     if (key == upper) return FromUtf8(eq + 1);
   }
-  if (upper == FromAscii("LOCALAPPDATA")) return FromUtf8(g_get_user_data_dir());
+  if (upper == FromAscii("LOCALAPPDATA")) return FromUtf8(UserDataFolder());
   return std::nullopt;
 }
 
 }  // namespace
+
+void IgnoreInvalidUserFolders() {
+  for (const char* name : kBaseFolderVariables) {
+    const char* value = std::getenv(name);
+    if (value && !g_path_is_absolute(value)) unsetenv(name);
+  }
+}
 
 void SetCommandLine(int argc, char** argv) {
   Arguments().assign(argv, argv + argc);

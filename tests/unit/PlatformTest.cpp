@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "app/HResultText.h"
 #include "platform/System.h"
@@ -47,14 +48,44 @@ TEST(ExpandEnvironmentStrings, FollowsTheWindowsRulesWithOurSeparator) {
 
 TEST(ExpandEnvironmentStrings, LocalAppDataFallsBackToThePerUserDataFolder) {
   unsetenv("LOCALAPPDATA");
-  setenv("XDG_DATA_HOME", "/tmp/xdg-data", 1);
-  // GLib reads the variable once; the fallback is whatever it settled on for this process.
-  const String expanded = Expand("%LOCALAPPDATA%\\Quorvex\\WebView2");
-  EXPECT_NE(expanded.find(u"/Quorvex/WebView2"), String::npos);
-  EXPECT_EQ(expanded.find(u'%'), String::npos);
+  const char* home = std::getenv("HOME");
+  const std::string fallback = std::string(home ? home : "") + "/.local/share/Quorvex/WebView2";
+  struct {
+    const char* dataHome;  // null: unset
+    std::string expected;
+  } cases[] = {
+      {"/tmp/xdg-data", "/tmp/xdg-data/Quorvex/WebView2"},
+      {nullptr, fallback},
+      {"", fallback},
+      // Relative paths are invalid by the XDG rules and ignored.
+      {"relative/data", fallback},
+      {"./data", fallback},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dataHome ? c.dataHome : "(unset)");
+    if (c.dataHome) {
+      setenv("XDG_DATA_HOME", c.dataHome, 1);
+    } else {
+      unsetenv("XDG_DATA_HOME");
+    }
+    EXPECT_EQ(Expand("%LOCALAPPDATA%\\Quorvex\\WebView2"), FromUtf8(c.expected));
+  }
   setenv("LOCALAPPDATA", "/tmp/lad", 1);
   EXPECT_EQ(Expand("%LOCALAPPDATA%\\Q"), u"/tmp/lad/Q");
   unsetenv("LOCALAPPDATA");
+}
+
+TEST(IgnoreInvalidUserFolders, UnsetsRelativeBaseFoldersOnly) {
+  setenv("XDG_DATA_HOME", "rel/data", 1);
+  setenv("XDG_CACHE_HOME", "/abs/cache", 1);
+  setenv("XDG_CONFIG_HOME", "", 1);
+  setenv("XDG_STATE_HOME", "./state", 1);
+  platform::IgnoreInvalidUserFolders();
+  EXPECT_EQ(std::getenv("XDG_DATA_HOME"), nullptr);
+  EXPECT_STREQ(std::getenv("XDG_CACHE_HOME"), "/abs/cache");
+  EXPECT_EQ(std::getenv("XDG_CONFIG_HOME"), nullptr);  // empty is not an absolute path either
+  EXPECT_EQ(std::getenv("XDG_STATE_HOME"), nullptr);
+  unsetenv("XDG_CACHE_HOME");
 }
 
 TEST(ExpandEnvironmentStrings, ReportsTheSizeWithoutWritingIntoASmallBuffer) {

@@ -322,6 +322,26 @@ TEST_F(EngineTest, PageMessagesArriveOncePerPostWithTextAndSendingFrame) {
   ASSERT_TRUE(RunUntil([&] { return FMessages.size() >= 2; }));
   EXPECT_EQ(FMessages[0].Text, "one");
   EXPECT_EQ(FMessages[1].Text, "two");
+
+  // Escapes in the JSON come back as the text the page posted, surrogate pairs included.
+  FMessages.clear();
+  Execute("chrome.webview.postMessage('q\"b\\\\s\\n\\u00e9 \\ud83d\\ude00 \\ud800.'); 0");
+  ASSERT_TRUE(RunUntil([&] { return FMessages.size() >= 1; }));
+  EXPECT_EQ(FMessages[0].Text, "q\"b\\s\n\u00e9 \U0001F600 \uFFFD.");
+}
+
+TEST_F(EngineTest, AFloodOfPageMessagesIsBoundedAndKeepsItsOrder) {
+  FServer.Add("/blank.html", "<p>x</p>");
+  NavigateAndWait(FServer.Url("/blank.html"));
+  // Posted in one turn of the page: the host cannot take any of them before the last is posted,
+  // so all beyond the bound on waiting messages are dropped in the page.
+  Execute("for (let i = 0; i < 6000; i++) chrome.webview.postMessage(String(i)); 0");
+  ASSERT_TRUE(RunUntil([&] { return FMessages.size() >= 4096; }));
+  // Nothing more is on its way: a message posted now arrives next.
+  Execute("chrome.webview.postMessage('after'); 0");
+  ASSERT_TRUE(RunUntil([&] { return !FMessages.empty() && FMessages.back().Text == "after"; }));
+  ASSERT_EQ(FMessages.size(), 4097u);
+  for (std::size_t i = 0; i < 4096; ++i) ASSERT_EQ(FMessages[i].Text, std::to_string(i));
 }
 
 TEST_F(EngineTest, ExecuteScriptReturnsJsonOrAFailure) {
@@ -731,4 +751,67 @@ int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
+}
+
+// Downloads land in the user's download folder under a name of their own; DownloadStarting sees
+// that name and may cancel, which leaves nothing behind.
+TEST_F(EngineTest, DownloadsAreSavedBesideExistingFilesOrCancelledWithoutATrace) {
+  const std::string config = TempFolder();
+  const std::string folder = TempFolder();
+  g_setenv("XDG_CONFIG_HOME", config.c_str(), TRUE);
+  ASSERT_TRUE(g_file_set_contents((config + "/user-dirs.dirs").c_str(),
+                                  ("XDG_DOWNLOAD_DIR=\"" + folder + "\"\n").c_str(), -1, nullptr));
+  ASSERT_TRUE(g_file_set_contents((folder + "/blob.bin").c_str(), "mine", -1, nullptr));
+
+  struct TCase {
+    bool Cancel;
+    std::vector<std::string> Files;  // the folder afterwards, as name=content
+  } cases[] = {
+      {true, {"blob.bin=mine"}},
+      {false, {"blob (1).bin=payload", "blob.bin=mine"}},
+  };
+  FServer.Add("/blob.bin", "payload", 200, "application/zip",
+              "Content-Disposition: attachment; filename=\"blob.bin\"\r\n");
+  auto webView4 = FWebView.query<ICoreWebView2_4>();
+  ASSERT_TRUE(webView4);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Cancel ? "cancelled" : "saved");
+    std::string offered;
+    ComPtr<ICoreWebView2DownloadOperation> operation;
+    EventRegistrationToken token{};
+    webView4->add_DownloadStarting(
+        Handler<ICoreWebView2DownloadStartingEventHandler, ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs*>(
+            [&](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
+              LPWSTR path = nullptr;
+              args->get_ResultFilePath(&path);
+              offered = Take(path);
+              args->get_DownloadOperation(operation.put());
+              if (c.Cancel) args->put_Cancel(TRUE);
+              return S_OK;
+            })
+            .get(),
+        &token);
+    FWebView->Navigate(W(FServer.Url("/blob.bin")).c_str());
+    ASSERT_TRUE(RunUntil([&] { return operation != nullptr; }));
+    EXPECT_EQ(offered, folder + "/blob (1).bin");
+    ASSERT_TRUE(RunUntil([&] {
+      COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
+      operation->get_State(&state);
+      return state != COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
+    }));
+    std::vector<std::string> files;
+    GDir* dir = g_dir_open(folder.c_str(), 0, nullptr);
+    while (const char* name = dir ? g_dir_read_name(dir) : nullptr) {
+      gchar* content = nullptr;
+      g_file_get_contents((folder + "/" + name).c_str(), &content, nullptr, nullptr);
+      files.push_back(std::string(name) + "=" + (content ? content : ""));
+      g_free(content);
+    }
+    if (dir) g_dir_close(dir);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, c.Files);
+    g_unlink((folder + "/blob (1).bin").c_str());
+    webView4->remove_DownloadStarting(token);
+  }
+  g_unsetenv("XDG_CONFIG_HOME");
 }

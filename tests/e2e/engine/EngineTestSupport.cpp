@@ -87,11 +87,12 @@ gboolean OnIncoming(GThreadedSocketService*, GSocketConnection* connection, GObj
   }
   g_object_unref(lines);
   server->Record(path);
-  TPageServer::TPage page{404, "text/plain", "not found"};
+  TPageServer::TPage page{404, "text/plain", "not found", ""};
   server->Find(path, &page);
   std::ostringstream response;
   response << "HTTP/1.0 " << page.Status << " X\r\nContent-Type: " << page.Type
-           << "\r\nContent-Length: " << page.Body.size() << "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n"
+           << "\r\nContent-Length: " << page.Body.size() << "\r\nCache-Control: no-store\r\nConnection: close\r\n"
+           << page.Headers << "\r\n"
            << page.Body;
   const std::string text = response.str();
   g_output_stream_write_all(out, text.data(), text.size(), nullptr, nullptr, nullptr);
@@ -125,9 +126,10 @@ TPageServer::~TPageServer() {
   g_object_unref(FService);
 }
 
-void TPageServer::Add(const std::string& path, const std::string& body, int status, const std::string& type) {
+void TPageServer::Add(const std::string& path, const std::string& body, int status, const std::string& type,
+                      const std::string& headers) {
   std::lock_guard<std::mutex> guard(FLock);
-  FPages[path] = {status, type, body};
+  FPages[path] = {status, type, body, headers};
 }
 
 std::string TPageServer::Url(const std::string& path) const {

@@ -57,8 +57,9 @@ class TPageServer {
  public:
   TPageServer();
   ~TPageServer();
+  // `headers`: more header lines, each ending in CR LF.
   void Add(const std::string& path, const std::string& body, int status = 200,
-           const std::string& type = "text/html; charset=utf-8");
+           const std::string& type = "text/html; charset=utf-8", const std::string& headers = "");
   std::string Url(const std::string& path) const;
   std::vector<std::string> Requests();
 
@@ -66,6 +67,7 @@ class TPageServer {
     int Status;
     std::string Type;
     std::string Body;
+    std::string Headers;
   };
   bool Find(const std::string& path, TPage* page);
   void Record(const std::string& path);

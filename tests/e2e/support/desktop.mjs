@@ -61,16 +61,20 @@ export async function startDesktop() {
   return desktop;
 }
 
-// Starts the program on the desktop with fresh per-user folders and working directory.
-export async function launch(desktop, args, { program = programPath } = {}) {
-  const home = await mkdtemp(join(tmpdir(), 'brisvane-e2e-'));
+// Starts the program on the desktop with fresh per-user folders and working directory; `home`
+// reuses the folders of an earlier launch (then cleanup leaves them), `env` adds to or (with
+// undefined) removes from the program's environment.
+export async function launch(desktop, args, { program = programPath, home: sharedHome, env: extra = {} } = {}) {
+  const home = sharedHome ?? await mkdtemp(join(tmpdir(), 'brisvane-e2e-'));
   const env = {
     ...desktop.env,
     HOME: home,
     XDG_DATA_HOME: join(home, 'data'),
     XDG_CACHE_HOME: join(home, 'cache'),
     XDG_CONFIG_HOME: join(home, 'config'),
+    ...extra,
   };
+  for (const [name, value] of Object.entries(env)) if (value === undefined) delete env[name];
   const cwd = join(home, 'cwd');
   await run('mkdir', ['-p', cwd]);
   const child = spawn(program, args, { env, cwd, stdio: ['ignore', 'pipe', 'pipe'] });
@@ -87,9 +91,29 @@ export async function launch(desktop, args, { program = programPath } = {}) {
         child.kill('SIGKILL');
         await exited;
       }
-      await rm(home, { recursive: true, force: true });
+      if (!sharedHome) await rm(home, { recursive: true, force: true });
     },
   };
+}
+
+// Resident memory of a process and all its descendants, in bytes (the engine's helper processes
+// are the program's children).
+export async function treeMemory(pid) {
+  const { stdout } = await run('ps', ['-e', '-o', 'pid=,ppid=,rss=']);
+  const rows = stdout.trim().split('\n').map((line) => line.trim().split(/\s+/).map(Number));
+  const tree = new Set([pid]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const [p, parent] of rows) if (tree.has(parent) && !tree.has(p)) { tree.add(p); grew = true; }
+  }
+  let own = 0;
+  let total = 0;
+  for (const [p, , rss] of rows) {
+    if (!tree.has(p)) continue;
+    total += rss * 1024;
+    if (p === pid) own = rss * 1024;
+  }
+  return { own, total, processes: tree.size };
 }
 
 // Top-level client windows of a process whose title matches exactly.
