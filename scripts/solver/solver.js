@@ -464,10 +464,8 @@
       { x: 0, y: center.y - target[5] + SLIDE_PAD },
       { x: 0, y: center.y - target[5] - height - SLIDE_PAD },
     ];
-    return list
-      .map((s, i) => ({ s, i, length: Math.hypot(s.x, s.y) }))
-      .sort((a, b) => a.length - b.length || a.i - b.i)
-      .map((entry) => entry.s);
+    // A stable sort: shifts of equal length keep the order above.
+    return list.sort((a, b) => Math.hypot(a.x, a.y) - Math.hypot(b.x, b.y));
   }
 
   // The first grabbable aligned piece, newest first, with a shift that keeps its grab point well
