@@ -34,6 +34,7 @@ describe('before any piece moves', () => {
     { name: 'a picture too large and no zoom button', query: 'size=6x4&zoom=3&toolbar=0', text: TEXT.tooLarge },
     { name: 'a zoom button that does nothing', query: 'size=6x4&zoom=3&zoomout=off', text: TEXT.zoomFailed, zooms: 22 },
     { name: 'rotated pieces', query: 'size=3x2&rotate=12', text: TEXT.rotatedPieces },
+    { name: 'a picture served without cross-origin permission', query: 'size=3x2&cdn=1', text: TEXT.unreadable },
     { name: 'fewer pieces captured than the page states', query: 'size=4x3&stated=13',
       text: TEXT.incompleteCapture(12, 13) },
   ];

@@ -37,6 +37,7 @@ export const TEXT = {
   captureFailed: (error) => `Could not capture the pieces: ${error}`,
   noCapture: 'No pieces were captured. Reload the page with the solver enabled.',
   rotatedPieces: 'This version does not support rotated pieces.',
+  unreadable: 'The browser could not read the pieces. The image must allow cross-origin access (CORS).',
   start: 'Solve puzzle',
   stop: 'Stop',
   collapse: 'Collapse panel',
