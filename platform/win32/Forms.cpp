@@ -371,11 +371,11 @@ void TForm::CreateWnd() {
   TCreateParams params;
   PrepareWindowParams(params);
   if (FPosition == TPosition::poScreenCenter) {
-    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
-    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
-    FBounds = TRect{(screenWidth - Width()) / 2, (screenHeight - Height()) / 2, 0, 0};
-    FBounds.Right = FBounds.Left + std::max(Width(), 0);
-    FBounds.Bottom = FBounds.Top + std::max(Height(), 0);
+    const int width = std::max(Width(), 0);
+    const int height = std::max(Height(), 0);
+    const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+    const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+    FBounds = TRect{left, top, left + width, top + height};
   }
   const TRect bounds = FBounds;
   CreateWindowExW(params.ExStyle, kFormClass, FCaption.c_str(), params.Style & ~static_cast<DWORD>(WS_VISIBLE),
