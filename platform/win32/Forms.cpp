@@ -122,12 +122,16 @@ struct TWinControlImpl {
         return false;
       }
       case WM_SETFOCUS:
-        if (TForm* owner = control->ParentForm()) {
-          owner->FocusMovedTo(form ? owner->FActiveControl : control);
-          // A form that gets the focus hands it on to its active control, as the framework does.
-          if (form && owner->FActiveControl && owner->FActiveControl->FHandle) {
-            ::SetFocus(AsHwnd(owner->FActiveControl->FHandle));
+        if (form) {
+          // A form that gets the focus hands it on to its active control, or else to its first
+          // visible one, as the framework does; that control's own WM_SETFOCUS makes it active.
+          TWinControl* target = form->FActiveControl;
+          for (auto it = form->FControls.begin(); !target && it != form->FControls.end(); ++it) {
+            if ((*it)->FVisible && (*it)->FHandle) target = *it;
           }
+          if (target && target->FHandle) ::SetFocus(AsHwnd(target->FHandle));
+        } else if (TForm* owner = control->ParentForm()) {
+          owner->FocusMovedTo(control);
         }
         return false;
       case WM_KEYDOWN:
