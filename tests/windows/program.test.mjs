@@ -107,9 +107,10 @@ async function closeAndWait(program) {
   return ended;
 }
 
+// The calls the stand-in has logged so far; a line still being written is left for the next look.
 async function calls(log) {
   const text = await readFile(log, 'utf8').catch(() => '');
-  return text.split('\n').filter(Boolean).map((line) => JSON.parse(line));
+  return text.split('\n').slice(0, -1).map((line) => JSON.parse(line));
 }
 
 before(async () => {
