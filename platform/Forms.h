@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Text.h"
+#include "Win32Names.h"
 
 namespace platform {
 

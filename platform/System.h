@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "Text.h"
+#include "Win32Names.h"
 
 namespace platform {
 

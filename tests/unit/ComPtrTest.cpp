@@ -93,8 +93,15 @@ TEST(ComPtr, PutReleasesTheOldObjectAndDetachHandsOverTheReference) {
   EXPECT_EQ(gAlive, 0);
 }
 
+// WCHAR text: wchar_t on Windows, char16_t elsewhere.
+#ifdef _WIN32
+#define WIDE(literal) L##literal
+#else
+#define WIDE(literal) u##literal
+#endif
+
 TEST(CoTaskMem, CopiesTextWithTerminatorAndHolderFreesIt) {
-  const WString cases[] = {WString(), u"a", u"h\u00e9llo \U0001F600"};
+  const WString cases[] = {WString(), WIDE("a"), WIDE("h\u00e9llo \U0001F600")};
   for (const auto& text : cases) {
     CoTaskMemString held;
     ASSERT_EQ(CoTaskMemCopy(text, held.put()), S_OK);
@@ -102,7 +109,7 @@ TEST(CoTaskMem, CopiesTextWithTerminatorAndHolderFreesIt) {
     EXPECT_EQ(held.str(), text);
     EXPECT_EQ(held.get()[text.size()], 0);
   }
-  EXPECT_EQ(CoTaskMemCopy(u"x", 1, nullptr), E_POINTER);
+  EXPECT_EQ(CoTaskMemCopy(WIDE("x"), 1, nullptr), E_POINTER);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST(ScriptResources, EachResourceIsItsScriptFileDecoded) {
     }
     const platform::String text = app::LoadScriptResource(platform::FromUtf8(c.name));
     EXPECT_EQ(text, expected);
-    EXPECT_EQ(text.front(), u'(') << "one self-invoking function";
+    EXPECT_EQ(text.front(), UTF16('(')) << "one self-invoking function";
   }
 }
 
@@ -47,14 +47,14 @@ TEST(ScriptResources, GuestBundleJoinsTheThreeWithCrLfAndNothingElse) {
   const platform::String solver = File("scripts/solver/solver.js");
   if (solver.empty()) GTEST_SKIP() << "the solver is not written yet";
   const platform::String bundle = app::GuestBundle();
-  EXPECT_EQ(bundle, i18n + u"\r\n" + core + u"\r\n" + solver);
+  EXPECT_EQ(bundle, i18n + UTF16("\r\n") + core + UTF16("\r\n") + solver);
   EXPECT_EQ(bundle.size(), i18n.size() + core.size() + solver.size() + 4);
-  EXPECT_NE(bundle.find(u"\n\r\n"), platform::String::npos) << "each joint reads LF CR LF";
+  EXPECT_NE(bundle.find(UTF16("\n\r\n")), platform::String::npos) << "each joint reads LF CR LF";
 }
 
 TEST(ScriptResources, MissingResourceIsNamedInTheError) {
   try {
-    app::LoadScriptResource(u"NOSUCHSCRIPT");
+    app::LoadScriptResource(UTF16("NOSUCHSCRIPT"));
     FAIL() << "no error";
   } catch (const app::EResourceNotFound& error) {
     EXPECT_NE(std::string(error.what()).find("NOSUCHSCRIPT"), std::string::npos);
