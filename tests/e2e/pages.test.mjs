@@ -82,7 +82,8 @@ test('a route URL names the window after its part and relabels the headings with
   const program = await launch(desktop, [`http://127.0.0.1:${port}/trips/Autumn_Part2.json&n=Anna|Ben+Carter`]);
   try {
     await waitFor('the route page', () => reports.length > 0);
-    assert.equal((await caption(program)).title, 'Part2');
+    // On a busy machine the rename, 1.2 s after the load, may already have added the names.
+    assert.match((await caption(program)).title, /^Part2(: Anna - Ben Carter)?$/);
     assert.deepEqual(reports.at(-1).headings, ['Stop 1', 'Stop 2', 'Stop 3']);
 
     await waitFor('the renamed headings', () => reports.at(-1).headings[1] === 'Ben Carter');
