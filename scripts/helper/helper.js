@@ -1,11 +1,9 @@
 (function () {
   'use strict';
 
-  // The puzzle site's domain (lower case). The script is embedded as written, so it also accepts
-  // the local development host: the local puzzle site of the tests and the demo is reached as
-  // localhost.
-  const PUZZLE_DOMAIN = 'jigidi.com';
-  const LOCAL_DOMAIN = 'localhost';
+  // The puzzle site's domain (lower case), the host's own setting, written in when the program is
+  // built. As written here it names no host, so the bare file marks nothing.
+  const PUZZLE_DOMAIN = '@BRISVANE_PUZZLE_DOMAIN@';
 
   const RETRY_MS = 250;
   const ROW_PROMPT = 'Zadejte číslo riadku:';
@@ -18,7 +16,7 @@
   const BAND_OFFSET = -35;
 
   function onPuzzleSite(host) {
-    return [PUZZLE_DOMAIN, LOCAL_DOMAIN].some((domain) => host === domain || host.endsWith('.' + domain));
+    return host === PUZZLE_DOMAIN || host.endsWith('.' + PUZZLE_DOMAIN);
   }
 
   const host = String((window.location && window.location.hostname) || '').toLowerCase();
