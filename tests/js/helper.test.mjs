@@ -414,6 +414,52 @@ describe('calls made before the grid is known', () => {
       assert.ok(seen.errors.includes('broken context'), seen.errors.join('\n'));
     });
   });
+  test('past the bound the oldest are dropped, and every later call keeps its number', async () => {
+    const limit = Number(/const PENDING_LIMIT = (\d+);/.exec(helper)[1]);
+    // Seven columns; the answer marks every row the calls reach.
+    await withPage(gridUrl(), { answer: String(limit) }, async (page) => {
+      const waiting = await page.evaluate((limit) => {
+        const image = kit.image();
+        window.dropped = [kit.context(), kit.context()]; // calls 0 and 1
+        for (const ctx of window.dropped) ctx.putImageData(image, 0, 0);
+        window.oldestKept = kit.context(); // call 2
+        window.oldestKept.putImageData(image, 0, 0);
+        const shared = kit.context();
+        for (let n = 3; n <= limit; n++) shared.putImageData(image, 0, 0);
+        window.last = kit.context(); // call limit + 1
+        window.last.setTransform(1, 0, 0, 1, 50, 50);
+        window.last.putImageData(image, 0, 0);
+        window.last.setTransform(1, 0, 0, 1, 0, 0);
+        const line = document.createElement('span');
+        line.id = 'info-creator';
+        line.textContent = '(7 × 2000)';
+        document.body.append(line);
+        return window.jC;
+      }, limit);
+      assert.equal(waiting, 0);
+      await page.waitForFunction(() => window.__posted.length === 2);
+      const result = await page.evaluate(() => ({
+        count: window.jC,
+        dropped: window.dropped.map((ctx) => kit.census(ctx)),
+        oldestKept: kit.pixel(window.oldestKept, 95, 95),
+        last: { corner: kit.pixel(window.last, 95, 5), band: kit.pixel(window.last, 17, 5), left: kit.pixel(window.last, 14, 5) },
+      }));
+      const blank = { empty: 10000, green: 0, total: 10000 };
+      assert.equal(result.count, limit + 2, 'the dropped calls are counted');
+      assert.deepEqual(result.dropped, [blank, blank], 'the dropped calls are not drawn');
+      assertColour(result.oldestKept, lightened(COLOURS.brown), 'the oldest kept call, number 2 in row 0');
+      // The last call is number limit + 1, drawn with the transform it was made under.
+      const n = limit + 1;
+      const [column, row] = [n % 7, Math.floor(n / 7)];
+      const named = ['red', 'blue', 'brown', 'orange', 'gray', 'pink', 'lightblue', 'lightgreen', 'lightgray'][column];
+      const rgb = { red: [255, 0, 0], blue: [0, 0, 255], brown: [165, 42, 42], orange: [255, 165, 0], gray: [128, 128, 128],
+        pink: [255, 192, 203], lightblue: [173, 216, 230] }[named];
+      assertColour(result.last.corner, row % 2 === 0 ? lightened(rgb) : rgb, `call ${n}, column ${column}, row ${row}`);
+      const band = [COLOURS.white, COLOURS.black, COLOURS.purple, COLOURS.darkgray, COLOURS.navy009][column % 5];
+      assertColour(result.last.band, band, `its column band under its own transform`);
+      assertColour(result.last.left, row % 2 === 0 ? lightened(rgb) : rgb, 'left of its column band');
+    });
+  });
 });
 
 describe('installation', () => {
