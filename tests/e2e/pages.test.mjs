@@ -82,7 +82,9 @@ test('a route URL names the window after its part and relabels the headings with
   const program = await launch(desktop, [`http://127.0.0.1:${port}/trips/Autumn_Part2.json&n=Anna|Ben+Carter`]);
   try {
     await waitFor('the route page', () => reports.length > 0);
-    assert.equal((await caption(program)).title, 'Part2');
+    // On a loaded machine the rename may already have run (1200 ms after the page loaded) by the
+    // time the caption is read: then the names follow the same part.
+    assert.match((await caption(program)).title, /^Part2(: Anna - Ben Carter)?$/);
     assert.deepEqual(reports.at(-1).headings, ['Stop 1', 'Stop 2', 'Stop 3']);
 
     await waitFor('the renamed headings', () => reports.at(-1).headings[1] === 'Ben Carter');
