@@ -169,7 +169,7 @@ void TMainForm::Browser1CreateWebViewCompleted(webhost::TCustomWebViewControl*, 
     if (hr < 0) ErrorBox(nullptr, UTF16("AddScriptToExecuteOnDocumentCreated error: ") + HResultText(hr));
     return;
   }
-  if (const auto caption = RouteCaption(url)) {
+  if (const auto caption = ShownRouteCaption(url)) {
     SetCaption(*caption);
     FCaptionBase = *caption;
     FCaptionMessages.clear();
@@ -179,7 +179,8 @@ void TMainForm::Browser1CreateWebViewCompleted(webhost::TCustomWebViewControl*, 
 
 void TMainForm::ShowPageMessage(const String& text) {
   if (FCaptionMessages.empty()) FCaptionBase = Caption();
-  FCaptionMessages.push_back(text);
+  // The page chooses this text: it may show it, never hide or reorder the rest of the caption.
+  FCaptionMessages.push_back(NeutralizeControls(text));
   SetCaption(BoundedCaption(FCaptionBase, FCaptionMessages));
 }
 

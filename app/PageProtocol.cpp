@@ -15,6 +15,22 @@ bool StartsWith(const String& text, const String& prefix) {
 }
 
 bool IsHighSurrogate(platform::Char c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(platform::Char c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Characters a caption must not carry as they are: they are invisible, break the line, or let a
+// page reorder the text around them.
+bool IsHidingCharacter(platform::Char c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) ||       // C0, DEL, C1
+         c == 0x061C || c == 0x200E || c == 0x200F ||  // the bidirectional marks
+         (c >= 0x2028 && c <= 0x202E) ||               // line and paragraph separators, embeddings, overrides
+         (c >= 0x2066 && c <= 0x2069);                 // isolates
+}
+
+void AppendEscape(String& out, platform::Char c) {
+  static const char kHex[] = "0123456789abcdef";
+  out += UTF16("\\u");
+  for (int shift = 12; shift >= 0; shift -= 4) out.push_back(static_cast<platform::Char>(kHex[(c >> shift) & 0xF]));
+}
 
 int HexValue(platform::Char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -53,15 +69,31 @@ String PercentDecode(const String& text) {
   return out;
 }
 
-// Keeps the first `limit` units of `text`, without splitting a surrogate pair.
-String Head(const String& text, size_t limit) {
+}  // namespace
+
+String HeadUnits(const String& text, size_t limit) {
   if (text.size() <= limit) return text;
   size_t cut = limit;
-  if (cut > 0 && IsHighSurrogate(text[cut - 1])) --cut;
+  if (cut > 0 && IsHighSurrogate(text[cut - 1]) && IsLowSurrogate(text[cut])) --cut;
   return text.substr(0, cut);
 }
 
-}  // namespace
+String NeutralizeControls(const String& text) {
+  String out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const platform::Char c = text[i];
+    if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      out.push_back(c);
+      out.push_back(text[++i]);
+    } else if (IsHidingCharacter(c) || IsHighSurrogate(c) || IsLowSurrogate(c)) {
+      AppendEscape(out, c);
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
 
 String LowerAscii(const String& text) {
   String lower = text;
@@ -82,6 +114,12 @@ std::optional<String> RouteCaption(const String& launchUrl) {
   // From the "P" (one past the underscore) up to the character before ".json".
   if (json == String::npos || json <= part + 1) return String();
   return launchUrl.substr(part + 1, json - part - 1);
+}
+
+std::optional<String> ShownRouteCaption(const String& launchUrl) {
+  auto caption = RouteCaption(launchUrl);
+  if (caption) caption = HeadUnits(NeutralizeControls(*caption), kCaptionLimit);
+  return caption;
 }
 
 std::vector<String> RouteNames(const String& launchUrl) {
@@ -167,7 +205,7 @@ TModeReport ReadModeReport(const String& message) {
 }
 
 String BoundedCaption(const String& base, std::vector<String>& messages) {
-  const String head = Head(base, kCaptionLimit);
+  const String head = HeadUnits(base, kCaptionLimit);
   const size_t room = kCaptionLimit - head.size();
   // Newest first, as many whole messages as fit; the rest can never be shown again.
   size_t used = 0;
@@ -179,7 +217,7 @@ String BoundedCaption(const String& base, std::vector<String>& messages) {
   if (first == messages.size() && !messages.empty()) {
     // Even the newest message alone is too long: show as much of its start as fits.
     messages.erase(messages.begin(), messages.end() - 1);
-    return head + Head(UTF16(": ") + messages.back(), room);
+    return head + HeadUnits(UTF16(": ") + messages.back(), room);
   }
   messages.erase(messages.begin(), messages.begin() + static_cast<std::ptrdiff_t>(first));
   String caption = head;

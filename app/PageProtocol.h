@@ -34,6 +34,16 @@ String JsonStringArray(const std::vector<String>& items);
 // at most its first `limit` units.
 String MessageText(platform::StringView json, std::size_t limit = String::npos);
 
+// The text as the caption may show it: every character that could hide or reorder what the user
+// reads (C0 and C1 controls, DEL, the bidirectional marks, embeddings, overrides and isolates, the
+// line and paragraph separators, a surrogate without its partner) becomes a visible escape of
+// six characters, a backslash, "u" and four lower-case hex digits, as JSON writes one. All else
+// is kept.
+String NeutralizeControls(const String& text);
+
+// The first `limit` UTF-16 units of `text`, one fewer when the cut would split a surrogate pair.
+String HeadUnits(const String& text, std::size_t limit);
+
 // Whether a document at `sourceUrl` is on the puzzle site: its host is the domain or ends with
 // "." and the domain.
 bool IsOnPuzzleSite(const String& sourceUrl, const String& domain);
@@ -44,6 +54,9 @@ TModeReport ReadModeReport(const String& message);
 
 // The caption's bound in UTF-16 units.
 constexpr std::size_t kCaptionLimit = 1000;
+
+// The route caption as shown: RouteCaption's stretch, neutralized and cut to kCaptionLimit.
+std::optional<String> ShownRouteCaption(const String& launchUrl);
 
 // The caption built from the caption before the first page message and the messages since,
 // each shown as ": " + message. Within kCaptionLimit it keeps that base and the newest

@@ -11,6 +11,8 @@ packages=(
   fonts-dejavu-core fonts-noto-color-emoji chromium desktop-file-utils librsvg2-bin
   # The Windows program: cross-built with mingw-w64 (posix threads) and tested under Wine.
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
+  # Fuzzing with libFuzzer: clang and its runtimes.
+  clang libclang-rt-14-dev llvm
 )
 if [ "${1:-}" = "--run-only" ]; then
   packages=(build-essential cmake ninja-build pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev)

@@ -290,6 +290,9 @@ void TWinControl::CreateWnd() {
   if (!FParent) return;
   GtkWidget* container = AsWidget(FParent->ClientContainer());
   if (!container) return;
+  // Asking for the container may have made the parent's window, and with it this control's: a
+  // second widget would be left behind with a destroy handler that outlives this control.
+  if (FHandle) return;
   GtkWidget* fixed = gtk_fixed_new();
   gtk_widget_set_can_focus(fixed, TRUE);
   g_object_set_data(G_OBJECT(fixed), kControlKey, this);

@@ -1,11 +1,9 @@
 (function () {
   'use strict';
 
-  // The puzzle site's domain (lower case). The script is embedded as written, so it also accepts
-  // the local development host: the local puzzle site of the tests and the demo is reached as
-  // localhost.
-  const PUZZLE_DOMAIN = 'jigidi.com';
-  const LOCAL_DOMAIN = 'localhost';
+  // The puzzle site's domain (lower case), the host's own setting, written in when the program is
+  // built. As written here it names no host, so the bare file marks nothing.
+  const PUZZLE_DOMAIN = '@BRISVANE_PUZZLE_DOMAIN@';
 
   const RETRY_MS = 250;
   const ROW_PROMPT = 'Zadejte číslo riadku:';
@@ -16,9 +14,16 @@
   const LIGHTEN = '#ffffff33';
   const REACH = 1000; // half the side of the square that the background fills
   const BAND_OFFSET = -35;
+  // Calls held before initialization. A page that never shows its grid size would grow the queue
+  // for as long as it draws, so past this many the oldest call is dropped, though still counted:
+  // every later call keeps its number. An entry holds a context reference, the image's width and
+  // height, dx, dy and the six numbers of the transform, never pixels: 100 to 200 bytes of script
+  // heap in Chromium (measured, integral to fractional numbers), so a full queue takes at most
+  // about 2 MB, besides the canvases of contexts that only the queue still reaches.
+  const PENDING_LIMIT = 10000;
 
   function onPuzzleSite(host) {
-    return [PUZZLE_DOMAIN, LOCAL_DOMAIN].some((domain) => host === domain || host.endsWith('.' + domain));
+    return host === PUZZLE_DOMAIN || host.endsWith('.' + PUZZLE_DOMAIN);
   }
 
   const host = String((window.location && window.location.hostname) || '').toLowerCase();
@@ -38,6 +43,8 @@
   const sz = 25;  // label size in pixels
   let initialized = false;
   const pending = [];
+  let pendingFirst = 0; // entries before this index have been dropped
+  let dropped = 0;      // calls dropped from the queue, counted at the replay
 
   function post(message) {
     try {
@@ -59,6 +66,23 @@
   // Only the size of the image data is ever used; a queued call keeps no pixels.
   function sizeOf(imageData) {
     return { width: imageData.width, height: imageData.height };
+  }
+
+  // The transform as plain numbers, which setTransform takes back as they are.
+  function numbersOf(m) {
+    return m ? { a: m.a, b: m.b, c: m.c, d: m.d, e: m.e, f: m.f } : null;
+  }
+
+  function hold(call) {
+    pending.push(call);
+    if (pending.length - pendingFirst <= PENDING_LIMIT) return;
+    pending[pendingFirst++] = undefined;
+    dropped += 1;
+    // Close the gap now and then rather than shift at every call.
+    if (pendingFirst >= PENDING_LIMIT) {
+      pending.splice(0, pendingFirst);
+      pendingFirst = 0;
+    }
   }
 
   function drawHelper(ctx, imageData, dx, dy, transform) {
@@ -115,7 +139,12 @@
   // Marks the calls made before initialization, in the order made. One failing call does not
   // keep the later ones from being marked; the first failure is passed on afterwards.
   function flushPending() {
-    const calls = pending.splice(0, pending.length);
+    const calls = pending.splice(0, pending.length).slice(pendingFirst);
+    pendingFirst = 0;
+    // The dropped calls came first: they take their numbers as if they had been marked.
+    const cols = window.jCols;
+    if (dropped > 0 && typeof cols === 'number' && cols > 0) window.jC += dropped;
+    dropped = 0;
     let failure = null;
     for (const call of calls) {
       try {
@@ -171,7 +200,7 @@
   CanvasRenderingContext2D.prototype.putImageData = function putImageData(imageData, dx, dy) {
     const transform = transformOf(this);
     if (!initialized) {
-      pending.push({ ctx: this, imageData: sizeOf(imageData), dx, dy, transform });
+      hold({ ctx: this, imageData: sizeOf(imageData), dx, dy, transform: numbersOf(transform) });
       return;
     }
     drawHelper(this, imageData, dx, dy, transform);

@@ -6,9 +6,11 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { launchBrowser, repoRoot, serve } from './support/chromium.mjs';
+import { builtScript } from './support/script-text.mjs';
 import { startFixtureServer } from '../fixtures/server.mjs';
 
-const helperFile = join(repoRoot, 'scripts/helper/helper.js');
+const HELPER = 'scripts/helper/helper.js';
+const helperFile = join(repoRoot, HELPER);
 const pagesRoot = join(repoRoot, 'tests/fixtures/helper-pages');
 
 const PROMPT = 'Zadejte číslo riadku:';
@@ -44,11 +46,11 @@ function assertColour(actual, rgb, what) {
 let browser;
 let site;
 let pages;
-let helper;
+let helper; // as built for the local site, reached as localhost
 let gridHtml;
 
 before(async () => {
-  helper = await readFile(helperFile, 'utf8');
+  helper = await builtScript(HELPER, { domain: 'localhost' });
   gridHtml = await readFile(join(pagesRoot, 'grid.html'), 'utf8');
   browser = await launchBrowser();
   site = await startFixtureServer({ port: 0 });
@@ -412,6 +414,52 @@ describe('calls made before the grid is known', () => {
       assert.ok(seen.errors.includes('broken context'), seen.errors.join('\n'));
     });
   });
+  test('past the bound the oldest are dropped, and every later call keeps its number', async () => {
+    const limit = Number(/const PENDING_LIMIT = (\d+);/.exec(helper)[1]);
+    // Seven columns; the answer marks every row the calls reach.
+    await withPage(gridUrl(), { answer: String(limit) }, async (page) => {
+      const waiting = await page.evaluate((limit) => {
+        const image = kit.image();
+        window.dropped = [kit.context(), kit.context()]; // calls 0 and 1
+        for (const ctx of window.dropped) ctx.putImageData(image, 0, 0);
+        window.oldestKept = kit.context(); // call 2
+        window.oldestKept.putImageData(image, 0, 0);
+        const shared = kit.context();
+        for (let n = 3; n <= limit; n++) shared.putImageData(image, 0, 0);
+        window.last = kit.context(); // call limit + 1
+        window.last.setTransform(1, 0, 0, 1, 50, 50);
+        window.last.putImageData(image, 0, 0);
+        window.last.setTransform(1, 0, 0, 1, 0, 0);
+        const line = document.createElement('span');
+        line.id = 'info-creator';
+        line.textContent = '(7 × 2000)';
+        document.body.append(line);
+        return window.jC;
+      }, limit);
+      assert.equal(waiting, 0);
+      await page.waitForFunction(() => window.__posted.length === 2);
+      const result = await page.evaluate(() => ({
+        count: window.jC,
+        dropped: window.dropped.map((ctx) => kit.census(ctx)),
+        oldestKept: kit.pixel(window.oldestKept, 95, 95),
+        last: { corner: kit.pixel(window.last, 95, 5), band: kit.pixel(window.last, 17, 5), left: kit.pixel(window.last, 14, 5) },
+      }));
+      const blank = { empty: 10000, green: 0, total: 10000 };
+      assert.equal(result.count, limit + 2, 'the dropped calls are counted');
+      assert.deepEqual(result.dropped, [blank, blank], 'the dropped calls are not drawn');
+      assertColour(result.oldestKept, lightened(COLOURS.brown), 'the oldest kept call, number 2 in row 0');
+      // The last call is number limit + 1, drawn with the transform it was made under.
+      const n = limit + 1;
+      const [column, row] = [n % 7, Math.floor(n / 7)];
+      const named = ['red', 'blue', 'brown', 'orange', 'gray', 'pink', 'lightblue', 'lightgreen', 'lightgray'][column];
+      const rgb = { red: [255, 0, 0], blue: [0, 0, 255], brown: [165, 42, 42], orange: [255, 165, 0], gray: [128, 128, 128],
+        pink: [255, 192, 203], lightblue: [173, 216, 230] }[named];
+      assertColour(result.last.corner, row % 2 === 0 ? lightened(rgb) : rgb, `call ${n}, column ${column}, row ${row}`);
+      const band = [COLOURS.white, COLOURS.black, COLOURS.purple, COLOURS.darkgray, COLOURS.navy009][column % 5];
+      assertColour(result.last.band, band, `its column band under its own transform`);
+      assertColour(result.last.left, row % 2 === 0 ? lightened(rgb) : rgb, 'left of its column band');
+    });
+  });
 });
 
 describe('installation', () => {
@@ -463,45 +511,75 @@ describe('installation', () => {
     });
   });
 
-  // Host names other than the real servers' are answered by the test itself, with the same page.
-  const hosts = [
-    { host: 'localhost', served: true, installs: true },
-    { host: 'jigidi.com', installs: true },
-    { host: 'www.jigidi.com', installs: true },
-    { host: 'puzzles.localhost', installs: true },
-    { host: '127.0.0.1', served: true, installs: false },
-    { host: 'notjigidi.com', installs: false },
-    { host: 'xlocalhost', installs: false },
-    { host: 'jigidi.com.example.net', installs: false },
-    { host: 'jigidi.co', installs: false },
+  // Each build knows one site, its own setting, and nothing else: the local build not the real
+  // site, the real site's build not localhost, the source file as written no site at all. Host
+  // names other than the real servers' are answered by the test itself, with the same page.
+  const builds = [
+    {
+      domain: 'localhost',
+      hosts: [
+        { host: 'localhost', served: true, installs: true },
+        { host: 'puzzles.localhost', installs: true },
+        { host: '127.0.0.1', served: true, installs: false },
+        { host: 'xlocalhost', installs: false },
+        { host: 'localhost.example.net', installs: false },
+        { host: 'jigidi.com', installs: false },
+      ],
+    },
+    {
+      domain: 'jigidi.com',
+      hosts: [
+        { host: 'jigidi.com', installs: true },
+        { host: 'www.jigidi.com', installs: true },
+        { host: 'localhost', served: true, installs: false },
+        { host: 'notjigidi.com', installs: false },
+        { host: 'jigidi.com.example.net', installs: false },
+        { host: 'jigidi.co', installs: false },
+      ],
+    },
+    { domain: null, hosts: [{ host: 'localhost', served: true, installs: false }] },
   ];
-  for (const { host, served, installs } of hosts) {
-    test(`${installs ? 'marks' : 'leaves alone'} a page of ${host}`, async () => {
-      const address = served ? `${host}:${pages.port}` : host;
-      const route = served ? undefined : `http://${host}/**`;
-      await withPage(gridUrl('(3 × 2)', address), { route }, async (page, seen) => {
-        const result = await page.evaluate(() => {
-          const ctx = kit.context();
-          ctx.putImageData(kit.image(), 0, 0);
-          return {
-            installed: window.__QuorvexJigidiHelperInstalled,
-            globals: typeof window.jColors,
-            native: String(CanvasRenderingContext2D.prototype.putImageData).includes('[native code]'),
-            posted: window.__posted,
-            green: kit.census(ctx).green,
-          };
-        });
-        if (installs) {
-          assert.deepEqual(result, {
-            installed: true, globals: 'object', native: false,
-            posted: ['info-creator=[(3 × 2)]', 'Jigidi: cols=3 rows=2'], green: 0,
-          });
-          assert.equal(seen.dialogs.length, 1);
-        } else {
-          assert.deepEqual(result, { installed: undefined, globals: 'undefined', native: true, posted: [], green: 400 });
-          assert.deepEqual(seen.dialogs, []);
-        }
+  for (const { domain, hosts } of builds) {
+    describe(domain ? `built for ${domain}` : 'the source file as written', () => {
+      let script;
+      before(async () => {
+        script = domain ? await builtScript(HELPER, { domain }) : await readFile(helperFile, 'utf8');
       });
+      for (const { host, served, installs } of hosts) {
+        test(`${installs ? 'marks' : 'leaves alone'} a page of ${host}`, async () => {
+          const address = served ? `${host}:${pages.port}` : host;
+          const route = served ? undefined : `http://${host}/**`;
+          await withPage(gridUrl('(3 × 2)', address), { route, scripts: [script] }, async (page, seen) => {
+            const result = await page.evaluate(() => {
+              const ctx = kit.context();
+              ctx.putImageData(kit.image(), 0, 0);
+              return {
+                installed: window.__QuorvexJigidiHelperInstalled,
+                globals: typeof window.jColors,
+                native: String(CanvasRenderingContext2D.prototype.putImageData).includes('[native code]'),
+                posted: window.__posted,
+                green: kit.census(ctx).green,
+              };
+            });
+            if (installs) {
+              assert.deepEqual(result, {
+                installed: true, globals: 'object', native: false,
+                posted: ['info-creator=[(3 × 2)]', 'Jigidi: cols=3 rows=2'], green: 0,
+              });
+              assert.equal(seen.dialogs.length, 1);
+            } else {
+              assert.deepEqual(result, { installed: undefined, globals: 'undefined', native: true, posted: [], green: 400 });
+              assert.deepEqual(seen.dialogs, []);
+            }
+          });
+        });
+      }
     });
   }
+
+  test('a build for a domain that is not a lower-case host name fails', async () => {
+    for (const domain of ["x.com'; alert(1); '", 'Jigidi.com', '']) {
+      await assert.rejects(builtScript(HELPER, { domain }), `${JSON.stringify(domain)} accepted`);
+    }
+  });
 });

@@ -298,6 +298,48 @@ TEST(Caption, StaysWithinItsBoundKeepingTheBaseAndTheNewestMessages) {
   EXPECT_EQ(Utf8(cut.substr(0, 7)), "Part2: ");
 }
 
+TEST(Caption, ShowsWhatHidesOrReordersTextAsEscapes) {
+  // The JSON text as the engine hands it: controls below 0x20 arrive escaped already, the rest raw.
+  struct {
+    const char* json;
+    const char* shown;
+    int mode;
+  } cases[] = {
+      {"\"price \xE2\x80\xAE" "0.01\"", "price \\u202e0.01", 0},
+      {"\"\xE2\x81\xA6" "abc\xE2\x81\xA9 \xE2\x80\x8F\"", "\\u2066abc\\u2069 \\u200f", 0},
+      {"\"a\x7F\xC2\x85" "b\xE2\x80\xA8" "c\"", "a\\u007f\\u0085b\\u2028c", 0},
+      {"\"tab\\tand\\u0001\"", "tab\\tand\\u0001", 0},  // escapes as they come
+      {"\"JIGIDI_MODE=member\xE2\x80\xAE\"", "JIGIDI_MODE=member\\u202e", 1},  // still a member report
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    Program program("http://" + kDomain + "/puzzle/");
+    program.Settle();
+    program.Message(c.json);
+    EXPECT_EQ(program.Caption(), std::string("Brisvane: ") + c.shown);
+    EXPECT_EQ(program.form->JigidiMode(), c.mode);
+  }
+
+  Program route("http://127.0.0.1/trips/x_Part\xE2\x80\xAE" "2.json");
+  route.Settle();
+  EXPECT_EQ(route.Caption(), "Part\\u202e2");
+  route.Message("\"Anna\"");
+  EXPECT_EQ(route.Caption(), "Part\\u202e2: Anna");
+}
+
+TEST(Caption, RouteCaptionFromALongUrlIsBounded) {
+  std::string stretch;
+  for (int i = 0; i < 700; ++i) stretch += "\xF0\x9F\xA7\xA9";  // 1400 units of pairs
+  Program program("http://127.0.0.1/trips/x_Part" + stretch + ".json");
+  program.Settle();
+  const platform::String caption = program.form->Caption();
+  EXPECT_EQ(caption.size(), app::kCaptionLimit) << "\"Part\" and 498 whole pairs";
+  EXPECT_EQ(Utf8(caption.substr(0, 4)), "Part");
+  EXPECT_TRUE(caption.back() >= 0xDC00 && caption.back() <= 0xDFFF) << "ends with a whole pair";
+  program.Message("\"Anna\"");
+  EXPECT_LE(program.form->Caption().size(), app::kCaptionLimit);
+}
+
 TEST(Rename, TimerRestartsOnSuccessOnlyAndRunsTheScriptWithTheUrlNames) {
   Program program("http://127.0.0.1/trips/Autumn_Part2.json&n=Anna|Ben+Carter|Zo%C3%AB|%E2%82|\"</script>");
   program.Settle();

@@ -1,10 +1,12 @@
-// Environment expansion and text conversion of the windowing layer.
+// Environment expansion, text conversion and native windows of the windowing layer.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "app/HResultText.h"
+#include "platform/Forms.h"
 #include "platform/System.h"
 
 namespace {
@@ -103,6 +105,22 @@ TEST(Text, Utf8RoundTripKeepsNonBmpCharactersAsPairs) {
   EXPECT_EQ(text[3], 0xDE00);
   EXPECT_EQ(platform::ToUtf8(text), "a\xC3\xA9\xF0\x9F\x98\x80");
   EXPECT_EQ(FromUtf8("\xFF"), String(1, 0xFFFD));
+}
+
+TEST(NativeWindows, AControlWhoseHandleMakesItsFormsWindowGetsOneWidget) {
+  // Asking for the control's handle makes the form's window first, which makes its children's.
+  auto* form = new platform::TForm(nullptr);
+  auto* control = new platform::TWinControl(form);
+  control->SetParent(form);
+  auto* widget = static_cast<GtkWidget*>(control->Handle());
+  ASSERT_NE(widget, nullptr);
+  GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_widget_get_parent(widget)));
+  EXPECT_EQ(g_list_length(children), 1u) << "a second, orphaned widget for the same control";
+  g_list_free(children);
+  // The control goes first, as the form's owned components do; the form's window then takes
+  // its children with it and must find no handler of the freed control.
+  platform::FreeComponent(control);
+  platform::FreeComponent(form);
 }
 
 TEST(HResultText, ShowsEightUpperCaseHexDigits) {

@@ -65,7 +65,7 @@ bool RunUntil(const std::function<bool()>& done, int guardSeconds) {
 namespace {
 
 gboolean OnIncoming(GThreadedSocketService*, GSocketConnection* connection, GObject*, gpointer data) {
-  auto* server = static_cast<TPageServer*>(data);
+  TPageServer::TState* server = static_cast<std::shared_ptr<TPageServer::TState>*>(data)->get();
   GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(connection));
   GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
   GDataInputStream* lines = g_data_input_stream_new(in);
@@ -115,21 +115,26 @@ TPageServer::TPageServer() {
   }
   g_object_unref(address);
   g_object_unref(loopback);
-  g_signal_connect(FService, "run", G_CALLBACK(OnIncoming), this);
+  // A request may still be answered on a worker thread after the server is gone: the handler's
+  // closure, which a running call holds, keeps the shared state until the last call returns.
+  g_signal_connect_data(FService, "run", G_CALLBACK(OnIncoming), new std::shared_ptr<TState>(FState),
+                        [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<TState>*>(data); },
+                        GConnectFlags(0));
   g_socket_service_start(FService);
 }
 
 TPageServer::~TPageServer() {
   g_socket_service_stop(FService);
   g_socket_listener_close(G_SOCKET_LISTENER(FService));
-  g_signal_handlers_disconnect_by_data(FService, this);
+  g_signal_handlers_disconnect_matched(FService, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                                       reinterpret_cast<gpointer>(OnIncoming), nullptr);
   g_object_unref(FService);
 }
 
 void TPageServer::Add(const std::string& path, const std::string& body, int status, const std::string& type,
                       const std::string& headers) {
-  std::lock_guard<std::mutex> guard(FLock);
-  FPages[path] = {status, type, body, headers};
+  std::lock_guard<std::mutex> guard(FState->Lock);
+  FState->Pages[path] = {status, type, body, headers};
 }
 
 std::string TPageServer::Url(const std::string& path) const {
@@ -137,21 +142,21 @@ std::string TPageServer::Url(const std::string& path) const {
 }
 
 std::vector<std::string> TPageServer::Requests() {
-  std::lock_guard<std::mutex> guard(FLock);
-  return FRequests;
+  std::lock_guard<std::mutex> guard(FState->Lock);
+  return FState->Requests;
 }
 
-bool TPageServer::Find(const std::string& path, TPage* page) {
-  std::lock_guard<std::mutex> guard(FLock);
-  const auto it = FPages.find(path);
-  if (it == FPages.end()) return false;
+bool TPageServer::TState::Find(const std::string& path, TPage* page) {
+  std::lock_guard<std::mutex> guard(Lock);
+  const auto it = Pages.find(path);
+  if (it == Pages.end()) return false;
   *page = it->second;
   return true;
 }
 
-void TPageServer::Record(const std::string& path) {
-  std::lock_guard<std::mutex> guard(FLock);
-  FRequests.push_back(path);
+void TPageServer::TState::Record(const std::string& path) {
+  std::lock_guard<std::mutex> guard(Lock);
+  Requests.push_back(path);
 }
 
 guint16 ClosedPort() {

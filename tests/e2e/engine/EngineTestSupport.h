@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -69,15 +70,20 @@ class TPageServer {
     std::string Body;
     std::string Headers;
   };
-  bool Find(const std::string& path, TPage* page);
-  void Record(const std::string& path);
+  // What the server answers and what it has been asked, shared with requests still being
+  // answered on the service's worker threads.
+  struct TState {
+    bool Find(const std::string& path, TPage* page);
+    void Record(const std::string& path);
+    std::mutex Lock;
+    std::map<std::string, TPage> Pages;
+    std::vector<std::string> Requests;
+  };
 
  private:
   GSocketService* FService = nullptr;
   guint16 FPort = 0;
-  std::mutex FLock;
-  std::map<std::string, TPage> FPages;
-  std::vector<std::string> FRequests;
+  std::shared_ptr<TState> FState = std::make_shared<TState>();
 };
 
 // A local port with nothing listening on it.

@@ -61,6 +61,9 @@ export async function startDesktop() {
   return desktop;
 }
 
+// What a sanitizer build of the program writes to its error output when it finds a fault.
+const SANITIZER_REPORT = /ERROR: (AddressSanitizer|LeakSanitizer)|runtime error: /;
+
 // Starts the program on the desktop with fresh per-user folders and working directory; `home`
 // reuses the folders of an earlier launch (then cleanup leaves them), `env` adds to or (with
 // undefined) removes from the program's environment.
@@ -92,6 +95,9 @@ export async function launch(desktop, args, { program = programPath, home: share
         await exited;
       }
       if (!sharedHome) await rm(home, { recursive: true, force: true });
+      // A fault found in a sanitizer build fails the test, also when the test ended the program.
+      const report = SANITIZER_REPORT.exec(output);
+      if (report) throw new Error(`the program reported a fault:\n${output.slice(report.index, report.index + 6000)}`);
     },
   };
 }
