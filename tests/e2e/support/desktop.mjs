@@ -1,7 +1,7 @@
 // A desktop of our own for end-to-end tests: Xvfb with a real window manager (openbox), the
 // program started on it with temporary per-user folders, and X tools to look at what it shows.
 import { spawn, execFile } from 'node:child_process';
-import { mkdtemp, rm, readdir } from 'node:fs/promises';
+import { mkdtemp, rm, readdir, readFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -90,6 +90,20 @@ export async function launch(desktop, args, { program = programPath } = {}) {
       await rm(home, { recursive: true, force: true });
     },
   };
+}
+
+// The program's web content processes: its children named as WebKit names them.
+export async function webProcesses(pid) {
+  const found = [];
+  for (const entry of await readdir('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    const stat = await readFile(`/proc/${entry}/stat`, 'utf8').catch(() => '');
+    // "pid (name) state ppid ...": the name may hold spaces, so read after its last ')'.
+    const close = stat.lastIndexOf(')');
+    const [, ppid] = stat.slice(close + 2).split(' ');
+    if (Number(ppid) === pid && stat.includes('(WebKitWebProces')) found.push(Number(entry));
+  }
+  return found;
 }
 
 // Top-level client windows of a process whose title matches exactly.
