@@ -72,10 +72,12 @@ const cases = [
     url: () => `http://localhost:${site.port}/puzzle/?account=member&size=3x2`,
     busy: (window) => waitFor('the row prompt', async () =>
       /riadku/.test(await readText(desktop, await windowInfo(desktop, window.id))), 60000, 500),
+    // The prompt of the dead page must not stay and ask on its behalf.
+    gone: /riadku/,
   },
 ];
 
-for (const { name, url, busy } of cases) {
+for (const { name, url, busy, gone } of cases) {
   test(`the web process killed while a page is ${name}: the program lives on and exits with 0`, async () => {
     const program = await launch(desktop, [url()]);
     try {
@@ -91,6 +93,12 @@ for (const { name, url, busy } of cases) {
       assert.equal(program.child.signalCode, null, `the program was killed: ${program.output}`);
       assert.ok((await windowsTitled(desktop, '.*', program.child.pid)).some((w) => w.id === window.id),
         'the main window is still there');
+
+      let seen = '';
+      await waitFor('the page saying it stopped', async () => {
+        seen = await readText(desktop, await windowInfo(desktop, window.id));
+        return /stopped working/.test(seen) && !(gone && gone.test(seen));
+      }, 30000, 500).catch((error) => { throw new Error(`${error.message}; read: ${seen}`); });
 
       await requestClose(desktop, window.id);
       const exit = await Promise.race([program.exited, sleep(20000).then(() => null)]);
