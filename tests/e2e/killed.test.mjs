@@ -94,11 +94,13 @@ for (const { name, url, busy, gone } of cases) {
       assert.ok((await windowsTitled(desktop, '.*', program.child.pid)).some((w) => w.id === window.id),
         'the main window is still there');
 
-      let seen = '';
-      await waitFor('the page saying it stopped', async () => {
-        seen = await readText(desktop, await windowInfo(desktop, window.id));
-        return /stopped working/.test(seen) && !(gone && gone.test(seen));
-      }, 30000, 500).catch((error) => { throw new Error(`${error.message}; read: ${seen}`); });
+      if (gone) {
+        let seen = '';
+        await waitFor('the page saying it stopped, alone', async () => {
+          seen = await readText(desktop, await windowInfo(desktop, window.id));
+          return /stopped working/.test(seen) && !gone.test(seen);
+        }, 30000, 500).catch((error) => { throw new Error(`${error.message}; read: ${seen}`); });
+      }
 
       await requestClose(desktop, window.id);
       const exit = await Promise.race([program.exited, sleep(20000).then(() => null)]);

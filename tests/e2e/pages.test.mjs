@@ -83,7 +83,8 @@ test('a route URL names the window after its part and relabels the headings with
   try {
     await waitFor('the route page', () => reports.length > 0);
     assert.equal((await caption(program)).title, 'Part2');
-    assert.deepEqual(reports.at(-1).headings, ['Stop 1', 'Stop 2', 'Stop 3']);
+    // The page's first report, from before the rename delay; later ones may already be renamed.
+    assert.deepEqual(reports[0].headings, ['Stop 1', 'Stop 2', 'Stop 3']);
 
     await waitFor('the renamed headings', () => reports.at(-1).headings[1] === 'Ben Carter');
     assert.deepEqual(reports.at(-1).headings, ['Anna', 'Ben Carter', 'Stop 3']);

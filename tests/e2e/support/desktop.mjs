@@ -87,7 +87,8 @@ export async function launch(desktop, args, { program = programPath } = {}) {
         child.kill('SIGKILL');
         await exited;
       }
-      await rm(home, { recursive: true, force: true });
+      // The engine's helper processes may still be writing their last files into it.
+      await rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
     },
   };
 }
