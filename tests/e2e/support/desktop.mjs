@@ -50,14 +50,20 @@ export async function startDesktop() {
       xvfb.kill();
     },
   };
-  // openbox announces itself on the root window once it manages windows.
-  await waitFor('the window manager', async () => {
-    try {
-      return (await desktop.x('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'])).includes('window id');
-    } catch {
-      return false;
-    }
-  });
+  // openbox announces itself on the root window once it manages windows; on a loaded machine
+  // that can take a while. Without it, leave nothing behind that would keep the test alive.
+  try {
+    await waitFor('the window manager', async () => {
+      try {
+        return (await desktop.x('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'])).includes('window id');
+      } catch {
+        return false;
+      }
+    }, 60000, 200);
+  } catch (error) {
+    await desktop.stop();
+    throw error;
+  }
   return desktop;
 }
 
