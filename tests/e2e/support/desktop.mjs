@@ -40,7 +40,14 @@ export async function startDesktop() {
   const env = { ...process.env, DISPLAY: display };
   delete env.WAYLAND_DISPLAY;
   delete env.DBUS_SESSION_BUS_ADDRESS;
-  const wm = spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' });
+  // openbox has been seen to end before it managed anything when several desktops start at once:
+  // start it again then.
+  let wm;
+  const startWm = () => {
+    wm = spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' });
+    wm.on('exit', () => { wm.ended = true; });
+  };
+  startWm();
   const desktop = {
     display,
     env,
@@ -54,6 +61,7 @@ export async function startDesktop() {
   // that can take a while. Without it, leave nothing behind that would keep the test alive.
   try {
     await waitFor('the window manager', async () => {
+      if (wm.ended) startWm();
       try {
         return (await desktop.x('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'])).includes('window id');
       } catch {
