@@ -28,11 +28,21 @@ const char* Cause(WebKitWebProcessTerminationReason reason) {
   }
 }
 
+// WebKit's own script dialog (drawn over the view, its type not public)
+// outlives the page that opened it: it would keep asking on behalf of a dead
+// page, over the page that says so, and its answer would reach nobody.
+void CloseOrphanedDialogs(GtkWidget* view) {
+  gtk_container_forall(GTK_CONTAINER(view), [](GtkWidget* child, gpointer) {
+    if (g_str_equal(G_OBJECT_TYPE_NAME(child), "WebKitScriptDialogImpl")) gtk_widget_destroy(child);
+  }, nullptr);
+}
+
 }  // namespace
 
 void TWebView::OnWebProcessTerminated(WebKitWebProcessTerminationReason reason) {
   if (FClosed) return;
   g_debug("web process terminated (%d)", static_cast<int>(reason));
+  CloseOrphanedDialogs(FView.get());
   const std::string uri = FRecoveryUri.empty() ? FSource : FRecoveryUri;
   // A load cut off by the crash gets its one completion now.
   FPhase = TPhase::Idle;

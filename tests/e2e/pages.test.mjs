@@ -84,7 +84,8 @@ test('a route URL names the window after its part and relabels the headings with
     await waitFor('the route page', () => reports.length > 0);
     // On a busy machine the rename, 1.2 s after the load, may already have added the names.
     assert.match((await caption(program)).title, /^Part2(: Anna - Ben Carter)?$/);
-    assert.deepEqual(reports[0].headings, ['Stop 1', 'Stop 2', 'Stop 3'], 'the page as it loaded');
+    // The page's first report, from before the rename delay; later ones may already be renamed.
+    assert.deepEqual(reports[0].headings, ['Stop 1', 'Stop 2', 'Stop 3']);
 
     await waitFor('the renamed headings', () => reports.at(-1).headings[1] === 'Ben Carter');
     assert.deepEqual(reports.at(-1).headings, ['Anna', 'Ben Carter', 'Stop 3']);

@@ -2,8 +2,9 @@
 // the window says so instead of keeping the last frame, and F5 brings the page back.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readdir, readFile } from 'node:fs/promises';
-import { launch, pixel, readText, requestClose, startDesktop, waitFor, windowInfo, windowsTitled } from './support/desktop.mjs';
+import {
+  launch, pixel, readText, requestClose, startDesktop, waitFor, webProcesses, windowInfo, windowsTitled,
+} from './support/desktop.mjs';
 import { colourPage, near, startPageServer } from './support/pages.mjs';
 
 const COLOUR = [30, 90, 220];
@@ -31,20 +32,6 @@ after(async () => {
   await desktop?.stop();
   await server?.close();
 });
-
-// The program's web content processes: its children named as WebKit names them.
-async function webProcesses(pid) {
-  const found = [];
-  for (const entry of await readdir('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    const stat = await readFile(`/proc/${entry}/stat`, 'utf8').catch(() => '');
-    // "pid (name) state ppid ...": the name may hold spaces, so read after its last ')'.
-    const close = stat.lastIndexOf(')');
-    const [, ppid] = stat.slice(close + 2).split(' ');
-    if (Number(ppid) === pid && stat.includes('(WebKitWebProces')) found.push(Number(entry));
-  }
-  return found;
-}
 
 async function mainWindow(program) {
   return waitFor('the main window', async () =>

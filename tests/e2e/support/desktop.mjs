@@ -1,7 +1,7 @@
 // A desktop of our own for end-to-end tests: Xvfb with a real window manager (openbox), the
 // program started on it with temporary per-user folders, and X tools to look at what it shows.
 import { spawn, execFile } from 'node:child_process';
-import { mkdtemp, rm, readdir } from 'node:fs/promises';
+import { mkdtemp, rm, readdir, readFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -40,7 +40,14 @@ export async function startDesktop() {
   const env = { ...process.env, DISPLAY: display };
   delete env.WAYLAND_DISPLAY;
   delete env.DBUS_SESSION_BUS_ADDRESS;
-  const wm = spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' });
+  // openbox has been seen to end before it managed anything when several desktops start at once:
+  // start it again then.
+  let wm;
+  const startWm = () => {
+    wm = spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' });
+    wm.on('exit', () => { wm.ended = true; });
+  };
+  startWm();
   const desktop = {
     display,
     env,
@@ -50,14 +57,21 @@ export async function startDesktop() {
       xvfb.kill();
     },
   };
-  // openbox announces itself on the root window once it manages windows.
-  await waitFor('the window manager', async () => {
-    try {
-      return (await desktop.x('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'])).includes('window id');
-    } catch {
-      return false;
-    }
-  });
+  // openbox announces itself on the root window once it manages windows; on a loaded machine
+  // that can take a while. Without it, leave nothing behind that would keep the test alive.
+  try {
+    await waitFor('the window manager', async () => {
+      if (wm.ended) startWm();
+      try {
+        return (await desktop.x('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'])).includes('window id');
+      } catch {
+        return false;
+      }
+    }, 60000, 200);
+  } catch (error) {
+    await desktop.stop();
+    throw error;
+  }
   return desktop;
 }
 
@@ -94,7 +108,8 @@ export async function launch(desktop, args, { program = programPath, home: share
         child.kill('SIGKILL');
         await exited;
       }
-      if (!sharedHome) await rm(home, { recursive: true, force: true });
+      // The engine's helper processes may still be writing their last files into it.
+      if (!sharedHome) await rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
       // A fault found in a sanitizer build fails the test, also when the test ended the program.
       const report = SANITIZER_REPORT.exec(output);
       if (report) throw new Error(`the program reported a fault:\n${output.slice(report.index, report.index + 6000)}`);
@@ -120,6 +135,20 @@ export async function treeMemory(pid) {
     if (p === pid) own = rss * 1024;
   }
   return { own, total, processes: tree.size };
+}
+
+// The program's web content processes: its children named as WebKit names them.
+export async function webProcesses(pid) {
+  const found = [];
+  for (const entry of await readdir('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    const stat = await readFile(`/proc/${entry}/stat`, 'utf8').catch(() => '');
+    // "pid (name) state ppid ...": the name may hold spaces, so read after its last ')'.
+    const close = stat.lastIndexOf(')');
+    const [, ppid] = stat.slice(close + 2).split(' ');
+    if (Number(ppid) === pid && stat.includes('(WebKitWebProces')) found.push(Number(entry));
+  }
+  return found;
 }
 
 // Top-level client windows of a process whose title matches exactly.

@@ -1,0 +1,147 @@
+// A page that floods the program with 10,000 messages in about a second: the caption keeps to its
+// bound and shows the newest message, the memory the messages took is given back, and the window
+// still closes at once when asked.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import {
+  launch, requestClose, sleep, startDesktop, waitFor, windowInfo, windowsTitled,
+} from './support/desktop.mjs';
+import { startPageServer } from './support/pages.mjs';
+
+const COUNT = 10000;
+const CAPTION_LIMIT = 1000; // UTF-16 units
+
+// Starts at the first press on the page: 100 messages every 10 ms, each with a character outside
+// the basic plane so the bound is counted in UTF-16 units, then reports how long it took.
+const floodPage = `<!doctype html><meta charset="utf-8"><title>flood</title>
+<body style="margin:0;height:100vh;background:#246">
+<script>
+  let started = false;
+  document.addEventListener('mousedown', () => {
+    if (started) return;
+    started = true;
+    const begin = performance.now();
+    let n = 0;
+    const tick = setInterval(() => {
+      for (let k = 0; k < 100 && n < ${COUNT}; k += 1, n += 1) {
+        chrome.webview.postMessage('flood ' + n + ' \\u00e9\\u{1F9E9} ' + 'x'.repeat(n % 40));
+      }
+      if (n < ${COUNT}) return;
+      clearInterval(tick);
+      fetch('/report', { method: 'POST', body: JSON.stringify({ what: 'done', ms: performance.now() - begin }) });
+    }, 10);
+  });
+</script>`;
+const lastMessage = `flood ${COUNT - 1} \u00e9\u{1F9E9} ${'x'.repeat((COUNT - 1) % 40)}`;
+
+let desktop;
+let server;
+
+before(async () => {
+  desktop = await startDesktop();
+  server = await startPageServer({ '/flood': floodPage });
+});
+
+after(async () => {
+  await desktop?.stop();
+  await server?.close();
+});
+
+async function mainWindow(program) {
+  return waitFor('the main window', async () =>
+    (await windowsTitled(desktop, '.*', program.child.pid)).find((w) => w.outer.width >= 1000), 30000);
+}
+
+// The caption as the window manager reads it (_NET_WM_NAME, UTF-8).
+async function caption(window) {
+  const { env } = desktop;
+  const out = await desktop.x('env', ['LANG=C.UTF-8', 'LC_ALL=C.UTF-8', `DISPLAY=${env.DISPLAY}`,
+    'xprop', '-id', window.id, '-notype', '_NET_WM_NAME']);
+  const m = /^_NET_WM_NAME = "(.*)"\s*$/s.exec(out);
+  assert.ok(m, `no caption: ${out}`);
+  return m[1].replace(/\\(.)/g, '$1');
+}
+
+async function residentKiB(pid) {
+  const status = await readFile(`/proc/${pid}/status`, 'utf8');
+  return Number(/^VmRSS:\s+(\d+) kB/m.exec(status)[1]);
+}
+
+// Resident memory once it has stopped moving: the median of a few readings.
+async function settledKiB(pid) {
+  const readings = [];
+  for (let i = 0; i < 5; i += 1) {
+    readings.push(await residentKiB(pid));
+    await sleep(400);
+  }
+  return readings.sort((a, b) => a - b)[2];
+}
+
+async function startFlood(program) {
+  const window = await mainWindow(program);
+  await waitFor('the page', () => server.requested('/flood') === 1);
+  await waitFor('the page\'s caption', async () => (await caption(window)) === 'Brisvane');
+  return window;
+}
+
+async function press(window) {
+  const w = await windowInfo(desktop, window.id);
+  await desktop.x('xdotool', ['mousemove', '--sync', String(w.x + 300), String(w.y + 300), 'click', '1']);
+}
+
+test('10,000 messages leave the caption bounded and the memory where it was', async () => {
+  const program = await launch(desktop, [`${server.origin}/flood`]);
+  try {
+    const window = await startFlood(program);
+    await sleep(2000); // let the page's first paint and the engine's start-up allocations settle
+    const before = await settledKiB(program.child.pid);
+
+    await press(window);
+    await waitFor('the end of the flood', () => server.reports.find((r) => r.what === 'done'), 60000);
+    const shown = await waitFor('the newest message in the caption', async () => {
+      const text = await caption(window);
+      return text.endsWith(`: ${lastMessage}`) ? text : null;
+    }, 60000, 200);
+    assert.ok(shown.length <= CAPTION_LIMIT, `caption of ${shown.length} UTF-16 units`);
+    assert.ok(shown.startsWith('Brisvane: flood '), shown.slice(0, 80));
+    // The messages kept are the newest ones, in order.
+    const numbers = [...shown.matchAll(/flood (\d+) /g)].map((m) => Number(m[1]));
+    assert.deepEqual(numbers, numbers.map((_, i) => COUNT - numbers.length + i));
+
+    let after = 0;
+    await waitFor('the memory given back', async () => {
+      after = await settledKiB(program.child.pid);
+      return after <= before * 1.1;
+    }, 60000, 500).catch((error) => {
+      throw new Error(`${error.message}: ${before} KiB before the flood, ${after} KiB after`);
+    });
+
+    await requestClose(desktop, window.id);
+    assert.equal((await program.exited).code, 0);
+  } finally {
+    await program.cleanup();
+  }
+});
+
+// A person expects the window gone within a second; on an idle machine it takes about 0.4 s. The
+// time is printed, and only a window that hangs on (10 s, as on a machine under heavy load it may
+// take a few seconds) fails the test.
+test('right after 10,000 messages the window still closes on request', async (t) => {
+  const program = await launch(desktop, [`${server.origin}/flood`]);
+  try {
+    const window = await startFlood(program);
+    const reports = server.reports.length;
+    await press(window);
+    await waitFor('the end of the flood', () => server.reports.length > reports, 60000);
+
+    const asked = Date.now();
+    await requestClose(desktop, window.id);
+    await waitFor('the window gone', async () =>
+      !(await windowsTitled(desktop, '.*', program.child.pid)).some((w) => w.id === window.id), 10000, 20);
+    t.diagnostic(`the window closed ${Date.now() - asked} ms after the request`);
+    assert.equal((await program.exited).code, 0);
+  } finally {
+    await program.cleanup();
+  }
+});
