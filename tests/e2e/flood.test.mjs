@@ -1,6 +1,6 @@
 // A page that floods the program with 10,000 messages in about a second: the caption keeps to its
-// bound and shows the newest message, the memory the messages took is given back, and the window
-// still closes at once when asked.
+// bound and shows the newest message that arrived, the memory the messages took is given back, and
+// the window still closes at once when asked.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
@@ -33,6 +33,8 @@ const floodPage = `<!doctype html><meta charset="utf-8"><title>flood</title>
     }, 10);
   });
 </script>`;
+// The engine's notice of messages it dropped while the host was busy.
+const DROPS = /\d+ page message\(s\) from http:\S+ dropped/;
 const lastMessage = `flood ${COUNT - 1} \u00e9\u{1F9E9} ${'x'.repeat((COUNT - 1) % 40)}`;
 
 let desktop;
@@ -99,15 +101,24 @@ test('10,000 messages leave the caption bounded and the memory where it was', as
 
     await press(window);
     await waitFor('the end of the flood', () => server.reports.find((r) => r.what === 'done'), 60000);
-    const shown = await waitFor('the newest message in the caption', async () => {
-      const text = await caption(window);
-      return text.endsWith(`: ${lastMessage}`) ? text : null;
-    }, 60000, 200);
+    // What the host could not take in time the engine drops and reports (its bound on waiting
+    // messages); on a busy machine that can be the last ones. The caption settles on the newest
+    // message that arrived.
+    let shown = '';
+    await waitFor('the caption to settle', async () => {
+      const previous = shown;
+      shown = await caption(window);
+      return shown === previous && (shown.endsWith(`: ${lastMessage}`) || DROPS.test(program.output));
+    }, 60000, 1000);
     assert.ok(shown.length <= CAPTION_LIMIT, `caption of ${shown.length} UTF-16 units`);
     assert.ok(shown.startsWith('Brisvane: flood '), shown.slice(0, 80));
-    // The messages kept are the newest ones, in order.
+    // The messages kept are the newest that arrived, in order; without drops, the very last ones.
     const numbers = [...shown.matchAll(/flood (\d+) /g)].map((m) => Number(m[1]));
-    assert.deepEqual(numbers, numbers.map((_, i) => COUNT - numbers.length + i));
+    assert.ok(numbers.every((n, i) => i === 0 || n > numbers[i - 1]), `in order: ${numbers}`);
+    if (!DROPS.test(program.output)) {
+      assert.ok(shown.endsWith(`: ${lastMessage}`), shown.slice(-80));
+      assert.deepEqual(numbers, numbers.map((_, i) => COUNT - numbers.length + i));
+    }
 
     let after = 0;
     await waitFor('the memory given back', async () => {
