@@ -11,6 +11,7 @@
 #include <glib/gstdio.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -337,11 +338,21 @@ TEST_F(EngineTest, AFloodOfPageMessagesIsBoundedAndKeepsItsOrder) {
   // so all beyond the bound on waiting messages are dropped in the page.
   Execute("for (let i = 0; i < 6000; i++) chrome.webview.postMessage(String(i)); 0");
   ASSERT_TRUE(RunUntil([&] { return FMessages.size() >= 4096; }));
-  // Nothing more is on its way: a message posted now arrives next.
-  Execute("chrome.webview.postMessage('after'); 0");
-  ASSERT_TRUE(RunUntil([&] { return !FMessages.empty() && FMessages.back().Text == "after"; }));
-  ASSERT_EQ(FMessages.size(), 4097u);
+  // Nothing more is on its way, and once the host's answers have reached the page a message posted
+  // gets through again. Until they have, the page still counts its backlog and drops, so the test
+  // posts again every half second until one arrives.
+  auto posted = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+  ASSERT_TRUE(RunUntil([&] {
+    if (!FMessages.empty() && FMessages.back().Text == "after") return true;
+    if (std::chrono::steady_clock::now() - posted >= std::chrono::milliseconds(500)) {
+      posted = std::chrono::steady_clock::now();
+      Execute("chrome.webview.postMessage('after'); 0");
+    }
+    return false;
+  }));
+  ASSERT_GT(FMessages.size(), 4096u);
   for (std::size_t i = 0; i < 4096; ++i) ASSERT_EQ(FMessages[i].Text, std::to_string(i));
+  for (std::size_t i = 4096; i < FMessages.size(); ++i) EXPECT_EQ(FMessages[i].Text, "after") << i;
 }
 
 TEST_F(EngineTest, ExecuteScriptReturnsJsonOrAFailure) {
