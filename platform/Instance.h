@@ -1,8 +1,8 @@
 #pragma once
 // One running program per key (the user-data folder): a later launch hands its text (the
 // launch URL) to the process that holds the key and ends, as the runtime keeps one browser
-// process per user-data folder. Windows would do this with a named mutex and a window message;
-// the GTK backend uses a local socket whose name is derived from the key.
+// process per user-data folder. On Windows the runtime does that itself and every launch runs on
+// its own; the GTK backend uses a local socket whose name is derived from the key.
 
 #include <functional>
 

@@ -50,6 +50,9 @@ std::string UpperAscii(std::string text) {
 
 }  // namespace
 
+// The XDG folders mean nothing on Windows.
+void IgnoreInvalidUserFolders() {}
+
 void SetCommandLine(int, char**) { Arguments(); }
 
 String ParamStr(int index) {

@@ -14,11 +14,19 @@ namespace {
 
 constexpr WORD kSlovak = 1051;
 
+// The script file as the build carries it: the puzzle-site domain written where the file names
+// the setting.
 std::string FileBytes(const std::string& relative) {
   std::ifstream in(std::string(BRISVANE_SOURCE_DIR) + "/" + relative, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
-  return bytes.str();
+  std::string text = bytes.str();
+  const std::string slot = "@BRISVANE_PUZZLE_DOMAIN@";
+  const std::string domain = BRISVANE_PUZZLE_DOMAIN;
+  for (size_t at = text.find(slot); at != std::string::npos; at = text.find(slot, at + domain.size())) {
+    text.replace(at, slot.size(), domain);
+  }
+  return text;
 }
 
 class ProgramResources : public ::testing::Test {
