@@ -5,17 +5,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser, serve } from './support/chromium.mjs';
 import { openPage, pagesRoot } from './solver-harness.mjs';
-
-const TEXT = {
-  checkingAccount: 'Checking sign-in status…',
-  guest: 'Not signed in',
-  member: 'Signed in',
-  memberBlocked: 'Solving is only available when signed out. Sign out of Jigidi and reload the puzzle.',
-  unknownBlocked: 'Signed-out status has not been confirmed. Wait for the game to load and connect.',
-  waiting: 'Waiting for the pieces to load…',
-  ready: (count) => `Ready · ${count} pieces detected. Press Solve puzzle to start.`,
-  stopping: 'Stopping…',
-};
+import { TEXT } from './solver-panel-support.mjs';
 
 let browser;
 let server;
