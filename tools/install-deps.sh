@@ -47,7 +47,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   # Another apt run (an unattended upgrade, say) may hold the lock: wait for it.
   step "Reading Debian's package lists" apt-get -o DPkg::Lock::Timeout=900 update
-  step "Installing ${#missing[@]} Debian packages" \
+  step "Installing ${#missing[@]} Debian packages and what they need" \
     apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends "${missing[@]}"
 fi
 
