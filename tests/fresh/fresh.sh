@@ -155,6 +155,53 @@ readme_block() { # the indented commands under a README heading, comments remove
     inside && /^    [^ ]/ { line = substr($0, 5); sub(/[ \t]+#.*/, "", line); print line }' "$repo/README.md"
 }
 
+# shows_page ROOT DIR NAME COMMAND: runs COMMAND, which ends in a URL of the local page server,
+# on a virtual display inside ROOT, and passes once the program there has requested /NAME.
+shows_page() {
+  local root=$1 dir=$2 path=/$3 command=$4 display=99 program
+  # xvfb-run looks for a free display only among the root's own lock files, so take one that
+  # nothing on this machine uses either.
+  while [ -e "/tmp/.X$display-lock" ] || grep -q "/tmp/.X11-unix/X$display\$" /proc/net/unix; do
+    display=$((display + 1))
+  done
+  say "In a fresh root, on a screen: $command"
+  chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    xvfb-run -n "$display" -s "-screen 0 1280x1024x24 -nolisten tcp" bash -c "cd $dir && $command" \
+    </dev/null >"$work/$3.log" 2>&1 &
+  program=$!
+  for _ in $(seq 1200); do
+    grep -q "^GET $path\$" "$work/requests.log" && break
+    kill -0 "$program" 2>/dev/null || break
+    sleep 0.1
+  done
+  if ! grep -q "^GET $path\$" "$work/requests.log"; then
+    echo "\`$command\` never showed its page. Its last lines:" >&2
+    tail -n 40 "$work/$3.log" | sed 's/^/  /' >&2
+    exit 1
+  fi
+  kill -0 "$program" 2>/dev/null || fail "\`$command\` ended on its own"
+  end_processes_in "$root"
+  wait "$program" 2>/dev/null || true
+  say "It showed its page"
+}
+
+start_page_server() { # a local page for the program to show, and the log of what was requested
+  # shellcheck disable=SC2016 # the page server's own template strings
+  node -e '
+    const server = require("node:http").createServer((request, response) => {
+      console.log(`${request.method} ${request.url}`);
+      response.setHeader("content-type", "text/html; charset=utf-8");
+      response.end("<!doctype html><title>Fresh</title><p>Installed and running.</p>");
+    });
+    server.listen(0, "127.0.0.1", () => console.error(server.address().port));
+  ' >"$work/requests.log" 2>"$work/port" &
+  server=$!
+  for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
+  port=$(head -1 "$work/port")
+  [ -n "$port" ] || fail "the local page server did not start"
+}
+
 # --- The test ---------------------------------------------------------------------------------
 
 # Copies that an earlier run could not finish with (a killed run, say) go first.
@@ -178,6 +225,7 @@ trap 'exit 130' INT TERM
 
 make_base
 say "Testing commit $commit"
+start_page_server
 
 # The builder: a clone, the demo without a screen, then the package.
 builder=$work/builder
@@ -192,6 +240,8 @@ grep -q '^Screenshots of the demo are in /root/brisvane/build/demo' "$work/run.l
 for shot in 1-panel 2-solving 3-solved; do
   [ -s "$builder/root/brisvane/build/demo/$shot.png" ] || fail "the demo left no $shot.png"
 done
+# With a screen and a URL, the same command shows that page.
+shows_page "$builder" /root/brisvane run-with-url "tools/run.sh http://127.0.0.1:$port/run-with-url"
 
 mapfile -t package_commands < <(readme_block Installing)
 [ ${#package_commands[@]} -ge 3 ] || fail "the README's Installing section has no commands to make the .deb"
@@ -224,41 +274,4 @@ in_root "$user" /root/brisvane install "DEBIAN_FRONTEND=noninteractive $install_
 # The virtual display is the test's own, not something the program needs.
 in_root "$user" /root xvfb "DEBIAN_FRONTEND=noninteractive apt-get install --no-install-recommends xvfb xauth"
 
-node -e '
-  const server = require("node:http").createServer((request, response) => {
-    console.log(`${request.method} ${request.url}`);
-    response.setHeader("content-type", "text/html; charset=utf-8");
-    response.end("<!doctype html><title>Fresh</title><p>Installed and running.</p>");
-  });
-  server.listen(0, "127.0.0.1", () => console.error(server.address().port));
-' >"$work/requests.log" 2>"$work/port" &
-server=$!
-for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
-port=$(head -1 "$work/port")
-[ -n "$port" ] || fail "the local page server did not start"
-
-# xvfb-run looks for a free display only among the root's own lock files, so take one that
-# nothing on this machine uses either.
-display=99
-while [ -e "/tmp/.X$display-lock" ] || grep -q "/tmp/.X11-unix/X$display\$" /proc/net/unix; do
-  display=$((display + 1))
-done
-say "In a fresh root: xvfb-run brisvane http://127.0.0.1:$port/fresh"
-chroot "$user" /usr/bin/env -i HOME=/root LANG=C.UTF-8 PATH=/usr/local/bin:/usr/bin:/bin \
-  xvfb-run -n "$display" -s "-screen 0 1280x1024x24 -nolisten tcp" brisvane "http://127.0.0.1:$port/fresh" \
-  </dev/null >"$work/brisvane.log" 2>&1 &
-program=$!
-for _ in $(seq 1200); do
-  grep -q '^GET /fresh$' "$work/requests.log" && break
-  kill -0 "$program" 2>/dev/null || break
-  sleep 0.1
-done
-if ! grep -q '^GET /fresh$' "$work/requests.log"; then
-  echo "The installed brisvane never requested its page. Its output:" >&2
-  tail -n 40 "$work/brisvane.log" | sed 's/^/  /' >&2
-  exit 1
-fi
-kill -0 "$program" 2>/dev/null || fail "the installed brisvane ended on its own"
-say "The installed brisvane requested its page"
-end_processes_in "$user"
-wait "$program" 2>/dev/null || true
+shows_page "$user" /root installed "brisvane http://127.0.0.1:$port/installed"
