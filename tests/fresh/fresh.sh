@@ -64,6 +64,8 @@ mount_system() { # what a chroot needs: /proc, /sys, /dev and the shared package
   mkdir -p "$cache/archives/partial"
   mount --bind "$cache/archives" "$root/var/cache/apt/archives"
   cp -L /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+  # A throwaway root needs no fsync after every file that dpkg unpacks.
+  echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/throwaway"
 }
 
 unmount_all() { # every mount below $1; says so and fails if any stays
