@@ -149,16 +149,14 @@ std::string JsStringLiteral(const std::string& utf8) {
       case '\\': out += "\\\\"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
-      case '<': out += "\\u003C"; break;
+      case '<': text::AppendUnicodeEscape(out, c); break;
       default:
         if (c < 0x20) {
-          char buf[8];
-          g_snprintf(buf, sizeof buf, "\\u%04X", c);
-          out += buf;
+          text::AppendUnicodeEscape(out, c);
         } else if (c == 0xE2 && i + 2 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0x80 &&
                    (static_cast<unsigned char>(utf8[i + 2]) == 0xA8 ||
                     static_cast<unsigned char>(utf8[i + 2]) == 0xA9)) {
-          out += static_cast<unsigned char>(utf8[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+          text::AppendUnicodeEscape(out, static_cast<unsigned char>(utf8[i + 2]) == 0xA8 ? 0x2028 : 0x2029);
           i += 2;
         } else {
           out += static_cast<char>(c);
