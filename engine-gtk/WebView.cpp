@@ -451,7 +451,7 @@ HRESULT TWebView::get_Source(LPWSTR* uri) {
   if (!uri) return E_POINTER;
   *uri = nullptr;
   WEBVIEW_GUARD;
-  return ReturnString(FSource, uri);
+  return ReturnString(FNavigation.Source(), uri);
 }
 
 HRESULT TWebView::Navigate(LPCWSTR uri) {
@@ -464,7 +464,7 @@ HRESULT TWebView::Navigate(LPCWSTR uri) {
   if (!g_uri_is_valid(target.c_str(), static_cast<GUriFlags>(G_URI_FLAGS_PARSE_RELAXED | G_URI_FLAGS_ENCODED),
                       nullptr))
     return E_INVALIDARG;
-  FApiNavigation = true;
+  FNavigation.HostNavigates();
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(FView.get()), target.c_str());
   return S_OK;
   ENGINE_CATCH_HR
@@ -474,7 +474,7 @@ HRESULT TWebView::NavigateToString(LPCWSTR htmlContent) {
   WEBVIEW_GUARD;
   if (!htmlContent) return E_INVALIDARG;
   ENGINE_TRY
-  FApiNavigation = true;
+  FNavigation.HostNavigates();
   webkit_web_view_load_html(WEBKIT_WEB_VIEW(FView.get()), ToUtf8(htmlContent).c_str(), "about:blank");
   return S_OK;
   ENGINE_CATCH_HR
@@ -678,7 +678,7 @@ HRESULT TWebView::get_CanGoForward(BOOL* canGoForward) {
 HRESULT TWebView::GoBack() {
   WEBVIEW_GUARD;
   if (webkit_web_view_can_go_back(WEBKIT_WEB_VIEW(FView.get()))) {
-    FApiNavigation = true;
+    FNavigation.HostNavigates();
     webkit_web_view_go_back(WEBKIT_WEB_VIEW(FView.get()));
   }
   return S_OK;
@@ -687,7 +687,7 @@ HRESULT TWebView::GoBack() {
 HRESULT TWebView::GoForward() {
   WEBVIEW_GUARD;
   if (webkit_web_view_can_go_forward(WEBKIT_WEB_VIEW(FView.get()))) {
-    FApiNavigation = true;
+    FNavigation.HostNavigates();
     webkit_web_view_go_forward(WEBKIT_WEB_VIEW(FView.get()));
   }
   return S_OK;
@@ -814,7 +814,7 @@ void TWebView::ShowErrorPage(const std::string& uri, const GError* error) {
       "<body style=\"font-family:sans-serif;margin:2em\"><h1>This page could not be loaded</h1><p>" +
       HtmlEscape(uri) + "</p><p>" + HtmlEscape(error && error->message ? error->message : "") +
       "</p></body></html>";
-  FExpectErrorPage = true;
+  FNavigation.ErrorPageComing();
   webkit_web_view_load_alternate_html(WEBKIT_WEB_VIEW(FView.get()), html.c_str(), uri.c_str(), nullptr);
 }
 
