@@ -1,6 +1,9 @@
 #include "PageProtocol.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#include "text/Unicode.h"
 
 namespace app {
 
@@ -24,12 +27,6 @@ bool IsHidingCharacter(platform::Char c) {
          c == 0x061C || c == 0x200E || c == 0x200F ||  // the bidirectional marks
          (c >= 0x2028 && c <= 0x202E) ||               // line and paragraph separators, embeddings, overrides
          (c >= 0x2066 && c <= 0x2069);                 // isolates
-}
-
-void AppendEscape(String& out, platform::Char c) {
-  static const char kHex[] = "0123456789abcdef";
-  out += UTF16("\\u");
-  for (int shift = 12; shift >= 0; shift -= 4) out.push_back(static_cast<platform::Char>(kHex[(c >> shift) & 0xF]));
 }
 
 int HexValue(platform::Char c) {
@@ -78,16 +75,16 @@ String HeadUnits(const String& text, size_t limit) {
   return text.substr(0, cut);
 }
 
-String NeutralizeControls(const String& text) {
+String NeutralizeControls(const String& source) {
   String out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const platform::Char c = text[i];
-    if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+  out.reserve(source.size());
+  for (size_t i = 0; i < source.size(); ++i) {
+    const platform::Char c = source[i];
+    if (IsHighSurrogate(c) && i + 1 < source.size() && IsLowSurrogate(source[i + 1])) {
       out.push_back(c);
-      out.push_back(text[++i]);
+      out.push_back(source[++i]);
     } else if (IsHidingCharacter(c) || IsHighSurrogate(c) || IsLowSurrogate(c)) {
-      AppendEscape(out, c);
+      text::AppendUnicodeEscape(out, static_cast<std::uint16_t>(c));
     } else {
       out.push_back(c);
     }
@@ -142,7 +139,6 @@ std::vector<String> RouteNames(const String& launchUrl) {
 }
 
 String JsonStringArray(const std::vector<String>& items) {
-  static const char kHex[] = "0123456789abcdef";
   String out = UTF16("[");
   for (size_t n = 0; n < items.size(); ++n) {
     if (n) out.push_back(',');
@@ -154,8 +150,7 @@ String JsonStringArray(const std::vector<String>& items) {
         out.push_back('\\');
         out.push_back(c);
       } else if (c < 0x20 || c == '<' || c == '>' || c == '&' || c == 0x2028 || c == 0x2029) {
-        out += UTF16("\\u");
-        for (int shift = 12; shift >= 0; shift -= 4) out.push_back(static_cast<platform::Char>(kHex[(c >> shift) & 0xF]));
+        text::AppendUnicodeEscape(out, static_cast<std::uint16_t>(c));
       } else {
         out.push_back(c);
       }

@@ -1,9 +1,10 @@
-// Shared plumbing of the Linux web engine: text conversion, main-loop
+// Shared plumbing of the Linux web engine: text handed over, main-loop
 // posting, event registration lists and GObject ownership.
 #pragma once
 
 #include "abi/ComPtr.h"
 #include "abi/WebView2.h"
+#include "text/Unicode.h"
 
 #include <glib-object.h>
 
@@ -14,12 +15,12 @@
 
 namespace engine {
 
-// UTF-16 <-> UTF-8. Unpaired surrogates and malformed bytes become U+FFFD,
-// so text from a page or the host never makes a conversion fail.
-std::string ToUtf8(const WCHAR* text);
-std::string ToUtf8(const WString& text);
-WString ToUtf16(const char* text);
-WString ToUtf16(const std::string& text);
+// UTF-16 <-> UTF-8 by the shared rules: unpaired surrogates and malformed bytes become U+FFFD,
+// so text from a page or the host never makes a conversion fail. A null text is empty.
+inline std::string ToUtf8(const WString& utf16) { return text::Utf16ToUtf8(utf16); }
+inline std::string ToUtf8(const WCHAR* utf16) { return utf16 ? text::Utf16ToUtf8(utf16) : std::string(); }
+inline WString ToUtf16(const std::string& utf8) { return text::Utf8ToUtf16(utf8); }
+inline WString ToUtf16(const char* utf8) { return utf8 ? text::Utf8ToUtf16(utf8) : WString(); }
 
 // Hands text to the caller as a CoTaskMemAlloc copy.
 HRESULT ReturnString(const std::string& utf8, LPWSTR* out);

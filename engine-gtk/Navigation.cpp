@@ -1,6 +1,7 @@
-// Navigation bookkeeping: WebKit's policy decisions and load signals turned
-// into the runtime's NavigationStarting, ContentLoading, SourceChanged and
-// NavigationCompleted, one completion per main-frame navigation.
+// WebKit's policy decisions and load signals handed to the navigation
+// bookkeeping (NavigationState.cpp) as plain values, and its requests carried
+// out: the runtime's NavigationStarting, ContentLoading, SourceChanged and
+// NavigationCompleted raised, decisions ignored, loads stopped.
 #define G_LOG_DOMAIN "brisvane-engine"
 #include "WebView.h"
 
@@ -17,11 +18,6 @@ std::string ViewUri(WebKitWebView* view) {
 }
 
 namespace {
-
-std::string StripFragment(const std::string& uri) {
-  const auto hash = uri.find('#');
-  return hash == std::string::npos ? uri : uri.substr(0, hash);
-}
 
 // WebKit and GIO error domains onto the runtime's web error status.
 COREWEBVIEW2_WEB_ERROR_STATUS MapLoadError(const GError* error) {
@@ -74,55 +70,81 @@ COREWEBVIEW2_WEB_ERROR_STATUS MapTlsErrors(GTlsCertificateFlags errors) {
 
 }  // namespace
 
-// --- navigation bookkeeping ------------------------------------------------
-//
-// WebKit asks for a policy decision for every frame's navigation without
-// saying which frame it is. A decision counts as the main frame's when the
-// host started it, when it is a history or reload navigation, a user's link
-// click or form submission, a redirect of the main frame's provisional load,
-// or a fragment change of the current page. A main-frame load that started
-// without such a decision gets its NavigationStarting when WebKit reports
-// the load (cancelling it then stops the load).
+// --- glue between WebKit and the bookkeeping ----------------------------------
 
-bool TWebView::IsMainFrameNavigation(WebKitNavigationAction* action, const std::string& uri) {
-  if (std::exchange(FApiNavigation, false)) return true;
+namespace {
+
+TNavigationKind KindOf(WebKitNavigationAction* action) {
   switch (webkit_navigation_action_get_navigation_type(action)) {
-    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
-    case WEBKIT_NAVIGATION_TYPE_RELOAD: return true;
-    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
-    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
-    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
-      if (webkit_navigation_action_is_user_gesture(action)) return true;
-      break;
-    default: break;
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return TNavigationKind::LinkClicked;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED: return TNavigationKind::FormSubmitted;
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return TNavigationKind::FormResubmitted;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return TNavigationKind::BackForward;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD: return TNavigationKind::Reload;
+    default: return TNavigationKind::Other;
   }
-  if (webkit_navigation_action_is_redirect(action) && FPhase == TPhase::Provisional) return true;
-  const std::string current = ViewUri(WEBKIT_WEB_VIEW(FView.get()));
-  return uri.find('#') != std::string::npos && StripFragment(uri) == StripFragment(current);
 }
 
-UINT64 TWebView::RaiseNavigationStarting(const std::string& uri, bool userInitiated, bool redirected, UINT64 id,
-                                         bool* cancelled) {
-  *cancelled = false;
-  if (FNavigationStarting.Empty()) return id;
+}  // namespace
+
+bool TWebView::TNavigationGlue::Closed() { return FOwner.FClosed; }
+
+std::string TWebView::TNavigationGlue::ViewUri() { return engine::ViewUri(WEBKIT_WEB_VIEW(FOwner.FView.get())); }
+
+bool TWebView::TNavigationGlue::NavigationStarting(const std::string& uri, bool userInitiated, bool redirected,
+                                                   UINT64 id) {
+  if (FOwner.FNavigationStarting.Empty()) return false;
   auto args = MakeCom<TNavigationStartingEventArgs>(uri, userInitiated, redirected, id);
-  FNavigationStarting.Fire(static_cast<ICoreWebView2*>(this),
-                           static_cast<ICoreWebView2NavigationStartingEventArgs*>(args.get()));
-  *cancelled = args->Cancelled();
-  return id;
+  FOwner.FNavigationStarting.Fire(static_cast<ICoreWebView2*>(&FOwner),
+                                  static_cast<ICoreWebView2NavigationStartingEventArgs*>(args.get()));
+  return args->Cancelled();
 }
 
-void TWebView::RaiseNavigationCompleted(UINT64 id, bool success, COREWEBVIEW2_WEB_ERROR_STATUS status) {
-  if (FNavigationCompleted.Empty()) return;
+bool TWebView::TNavigationGlue::FrameNavigationStarting(const std::string& uri, bool userInitiated,
+                                                        bool redirected, UINT64 id) {
+  if (FOwner.FFrameNavigationStarting.Empty()) return false;
+  auto args = MakeCom<TNavigationStartingEventArgs>(uri, userInitiated, redirected, id);
+  FOwner.FFrameNavigationStarting.Fire(static_cast<ICoreWebView2*>(&FOwner),
+                                       static_cast<ICoreWebView2NavigationStartingEventArgs*>(args.get()));
+  return args->Cancelled();
+}
+
+void TWebView::TNavigationGlue::NavigationCompleted(UINT64 id, bool success, COREWEBVIEW2_WEB_ERROR_STATUS status) {
+  if (FOwner.FNavigationCompleted.Empty()) return;
   auto args = MakeCom<TNavigationCompletedEventArgs>(success, status, id);
-  FNavigationCompleted.Fire(static_cast<ICoreWebView2*>(this),
-                            static_cast<ICoreWebView2NavigationCompletedEventArgs*>(args.get()));
+  FOwner.FNavigationCompleted.Fire(static_cast<ICoreWebView2*>(&FOwner),
+                                   static_cast<ICoreWebView2NavigationCompletedEventArgs*>(args.get()));
 }
 
-void TWebView::RaiseSourceChanged(bool isNewDocument) {
-  if (FSourceChanged.Empty()) return;
+void TWebView::TNavigationGlue::SourceChanged(bool isNewDocument) {
+  if (FOwner.FSourceChanged.Empty()) return;
   auto args = MakeCom<TSourceChangedEventArgs>(isNewDocument);
-  FSourceChanged.Fire(static_cast<ICoreWebView2*>(this), static_cast<ICoreWebView2SourceChangedEventArgs*>(args.get()));
+  FOwner.FSourceChanged.Fire(static_cast<ICoreWebView2*>(&FOwner),
+                             static_cast<ICoreWebView2SourceChangedEventArgs*>(args.get()));
+}
+
+void TWebView::TNavigationGlue::ContentLoading(bool isErrorPage, UINT64 id) {
+  if (FOwner.FContentLoading.Empty()) return;
+  auto args = MakeCom<TContentLoadingEventArgs>(isErrorPage, id);
+  FOwner.FContentLoading.Fire(static_cast<ICoreWebView2*>(&FOwner),
+                              static_cast<ICoreWebView2ContentLoadingEventArgs*>(args.get()));
+}
+
+void TWebView::TNavigationGlue::ProcessFailed() {
+  auto args = MakeCom<TProcessFailedEventArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+  FOwner.FProcessFailed.Fire(static_cast<ICoreWebView2*>(&FOwner),
+                             static_cast<ICoreWebView2ProcessFailedEventArgs*>(args.get()));
+}
+
+void TWebView::TNavigationGlue::IgnoreDecision() {
+  if (FOwner.FPolicyDecision) webkit_policy_decision_ignore(FOwner.FPolicyDecision);
+}
+
+void TWebView::TNavigationGlue::StopLoading() { webkit_web_view_stop_loading(WEBKIT_WEB_VIEW(FOwner.FView.get())); }
+
+void TWebView::TNavigationGlue::CheckSameDocumentLater() {
+  ComPtr<TWebView> keep(&FOwner);
+  PostToMainLoop([keep] { keep->CheckSameDocumentChange(); });
 }
 
 gboolean TWebView::OnDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
@@ -130,169 +152,63 @@ gboolean TWebView::OnDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDe
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  const std::string uri = request ? webkit_uri_request_get_uri(request) : "";
-  const bool userInitiated = webkit_navigation_action_is_user_gesture(action);
-  const bool redirect = webkit_navigation_action_is_redirect(action);
-
-  const bool mainFrame = IsMainFrameNavigation(action, uri);
-  g_debug("navigation policy %s main-frame %d", uri.c_str(), mainFrame);
-  if (!mainFrame) {
-    if (FFrameNavigationStarting.Empty()) return FALSE;
-    auto args = MakeCom<TNavigationStartingEventArgs>(uri, userInitiated, redirect, ++FNextNavigationId);
-    FFrameNavigationStarting.Fire(static_cast<ICoreWebView2*>(this),
-                                  static_cast<ICoreWebView2NavigationStartingEventArgs*>(args.get()));
-    if (FClosed) return TRUE;
-    if (args->Cancelled()) {
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
-    }
-    return FALSE;
+  TPolicyRequest asked;
+  asked.Uri = request ? webkit_uri_request_get_uri(request) : "";
+  asked.Kind = KindOf(action);
+  asked.UserGesture = webkit_navigation_action_is_user_gesture(action);
+  asked.Redirect = webkit_navigation_action_is_redirect(action);
+  g_debug("navigation policy %s", asked.Uri.c_str());
+  WebKitPolicyDecision* outer = std::exchange(FPolicyDecision, decision);
+  bool handled = false;
+  try {
+    handled = FNavigation.DecidePolicy(asked);
+  } catch (...) {
+    FPolicyDecision = outer;
+    throw;
   }
-
-  const bool redirectOfCurrent = redirect && FPhase == TPhase::Provisional && FCurrent.Active;
-  const UINT64 id = redirectOfCurrent ? FCurrent.Id : ++FNextNavigationId;
-  bool cancelled = false;
-  RaiseNavigationStarting(uri, userInitiated, redirect, id, &cancelled);
-  if (FClosed) return TRUE;
-  if (cancelled) {
-    webkit_policy_decision_ignore(decision);
-    // A cancelled fresh navigation never reaches WebKit's load signals, so it
-    // completes here; a cancelled redirect fails its load and completes there.
-    if (!redirectOfCurrent) RaiseNavigationCompleted(id, false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
-    return TRUE;
-  }
-  if (!redirectOfCurrent) {
-    const std::string current = ViewUri(WEBKIT_WEB_VIEW(FView.get()));
-    FPending = {id, true, uri.find('#') != std::string::npos && StripFragment(uri) == StripFragment(current)};
-  }
-  return FALSE;
+  FPolicyDecision = outer;
+  return handled ? TRUE : FALSE;
 }
 
 void TWebView::OnLoadChanged(WebKitLoadEvent event) {
   if (FClosed) return;
   WebKitWebView* view = WEBKIT_WEB_VIEW(FView.get());
-  g_debug("load-changed %d %s (error page %d, current %d)", static_cast<int>(event), ViewUri(view).c_str(),
-          FExpectErrorPage || FLoadIsErrorPage, FCurrent.Active);
+  g_debug("load-changed %d %s", static_cast<int>(event), ViewUri(view).c_str());
   switch (event) {
-    case WEBKIT_LOAD_STARTED: {
-      FPhase = TPhase::Provisional;
-      FApiNavigation = false;
-      FLoadFailed = false;
-      FTlsFailure = false;
-      FLoadIsErrorPage = std::exchange(FExpectErrorPage, false);
-      if (FLoadIsErrorPage) return;  // belongs to the navigation that failed
-      if (FPending.Active && !FPending.SameDocument) {
-        FCurrent = FPending;
-        FPending = {};
-        return;
-      }
-      FPending = {};
-      FCurrent = {++FNextNavigationId, true, false};
-      bool cancelled = false;
-      RaiseNavigationStarting(ViewUri(view), false, false, FCurrent.Id, &cancelled);
-      if (!FClosed && cancelled) webkit_web_view_stop_loading(view);
-      return;
-    }
-    case WEBKIT_LOAD_REDIRECTED:
-      return;
-    case WEBKIT_LOAD_COMMITTED: {
-      FPhase = TPhase::Committed;
-      if (!FLoadIsErrorPage) FRecoveryUri.clear();
-      const std::string uri = ViewUri(view);
-      if (uri != FSource) {
-        FSource = uri;
-        RaiseSourceChanged(true);
-        if (FClosed) return;
-      }
-      if (!FContentLoading.Empty()) {
-        auto args = MakeCom<TContentLoadingEventArgs>(
-            FLoadIsErrorPage, FLoadIsErrorPage ? FErrorNavigation.Id : FCurrent.Id);
-        FContentLoading.Fire(static_cast<ICoreWebView2*>(this),
-                             static_cast<ICoreWebView2ContentLoadingEventArgs*>(args.get()));
-      }
-      return;
-    }
+    case WEBKIT_LOAD_STARTED: FNavigation.LoadStarted(); return;
+    case WEBKIT_LOAD_REDIRECTED: return;
+    case WEBKIT_LOAD_COMMITTED: FNavigation.LoadCommitted(); return;
     case WEBKIT_LOAD_FINISHED: {
-      FPhase = TPhase::Idle;
-      if (std::exchange(FLoadIsErrorPage, false)) {
-        // The failed navigation completes once its error page is up, so a
-        // host that navigates from the completion does not race the page.
-        if (FErrorNavigation.Active) {
-          const TNavigation failed = std::exchange(FErrorNavigation, TNavigation{});
-          RaiseNavigationCompleted(failed.Id, false, FErrorStatus);
-        }
-        return;
-      }
-      if (!FCurrent.Active) return;
-      const UINT64 id = FCurrent.Id;
-      FCurrent = {};
-      bool success = !FLoadFailed;
-      COREWEBVIEW2_WEB_ERROR_STATUS status = FLoadFailed ? FFailStatus : COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
-      if (success) {
-        // An HTTP error answer is a failed navigation, as the runtime reports it.
-        WebKitWebResource* resource = webkit_web_view_get_main_resource(view);
-        WebKitURIResponse* response = resource ? webkit_web_resource_get_response(resource) : nullptr;
-        const guint code = response ? webkit_uri_response_get_status_code(response) : 0;
-        if (code >= 400) {
-          success = false;
-          status = code == 401   ? COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED
-                   : code == 407 ? COREWEBVIEW2_WEB_ERROR_STATUS_VALID_PROXY_AUTHENTICATION_REQUIRED
-                                 : COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
-        }
-      }
-      if (!success && FExpectErrorPage) {
-        FErrorNavigation = {id, true, false};
-        FErrorStatus = status;
-        return;
-      }
-      RaiseNavigationCompleted(id, success, status);
+      WebKitWebResource* resource = webkit_web_view_get_main_resource(view);
+      WebKitURIResponse* response = resource ? webkit_web_resource_get_response(resource) : nullptr;
+      FNavigation.LoadFinished(response ? webkit_uri_response_get_status_code(response) : 0);
       return;
     }
   }
 }
 
 gboolean TWebView::OnLoadFailedWithTlsErrors(GTlsCertificateFlags errors) {
-  FTlsFailure = true;
-  FTlsStatus = MapTlsErrors(errors);
+  FNavigation.LoadFailedWithTlsErrors(MapTlsErrors(errors));
   return FALSE;  // WebKit goes on to load-failed
 }
 
 gboolean TWebView::OnLoadFailed(WebKitLoadEvent event, const char* uri, GError* error) {
   g_debug("load-failed %d %s: %s", static_cast<int>(event), uri ? uri : "", error ? error->message : "");
   if (FClosed) return TRUE;
-  if (FLoadIsErrorPage) return TRUE;  // our own error page failed: nothing more to show
-  FLoadFailed = true;
-  FFailStatus = FTlsFailure ? FTlsStatus : MapLoadError(error);
   const bool provisional = event != WEBKIT_LOAD_COMMITTED && event != WEBKIT_LOAD_FINISHED;
-  if (provisional && FCurrent.Active && FSettings->BuiltInErrorPageEnabled() &&
-      FFailStatus != COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED)
+  if (FNavigation.LoadFailed(provisional, MapLoadError(error), FSettings->BuiltInErrorPageEnabled()))
     ShowErrorPage(uri ? uri : "", error);
   return TRUE;  // we show our own page (or none), never WebKit's
 }
 
 void TWebView::OnUriChanged() {
   if (FClosed) return;
-  // The URI moves at the start of every load; only a change outside a load
-  // is a same-document navigation (fragment, pushState). Look once the
-  // current signal has settled, as the load may be announced right after.
-  if (FPhase == TPhase::Provisional || FExpectErrorPage || FApiNavigation) return;
-  ComPtr<TWebView> keep(this);
-  PostToMainLoop([keep] { keep->CheckSameDocumentChange(); });
+  FNavigation.UriChanged();
 }
 
 void TWebView::CheckSameDocumentChange() {
-  if (FClosed || FPhase == TPhase::Provisional || FExpectErrorPage) return;
-  if (FPending.Active && !FPending.SameDocument) return;  // a new document is on its way
-  const std::string uri = ViewUri(WEBKIT_WEB_VIEW(FView.get()));
-  if (uri.empty() || uri == FSource) return;
-  FSource = uri;
-  RaiseSourceChanged(false);
   if (FClosed) return;
-  if (FPending.Active && FPending.SameDocument) {
-    const UINT64 id = FPending.Id;
-    FPending = {};
-    RaiseNavigationCompleted(id, true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
-  }
+  FNavigation.CheckSameDocument();
 }
 
 }  // namespace engine

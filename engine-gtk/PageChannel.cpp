@@ -176,43 +176,39 @@ HRESULT ReturnJsonString(const TBytes& json, LPWSTR* out) {
   // Unescape into UTF-8 first (never longer than the literal), then one conversion out.
   const char* p = json.Data() + 1;
   const char* end = json.Data() + json.Size() - 1;  // the closing quote
-  std::string text;
-  text.reserve(static_cast<std::size_t>(end - p));
+  std::string utf8;
+  utf8.reserve(static_cast<std::size_t>(end - p));
   while (p < end) {
     if (*p != '\\') {
-      text += *p++;
+      utf8 += *p++;
       continue;
     }
     if (++p >= end) break;
     const char c = *p++;
     switch (c) {
-      case 'b': text += '\b'; break;
-      case 'f': text += '\f'; break;
-      case 'n': text += '\n'; break;
-      case 'r': text += '\r'; break;
-      case 't': text += '\t'; break;
+      case 'b': utf8 += '\b'; break;
+      case 'f': utf8 += '\f'; break;
+      case 'n': utf8 += '\n'; break;
+      case 'r': utf8 += '\r'; break;
+      case 't': utf8 += '\t'; break;
       case 'u': {
-        unsigned unit = 0;
-        for (int i = 0; i < 4 && p < end; ++i) unit = unit * 16 + static_cast<unsigned>(std::max(HexDigit(*p++), 0));
-        // Surrogates travel as two escapes; pair them here, a lone one becomes U+FFFD.
-        if (unit >= 0xD800 && unit <= 0xDBFF && end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
-          unsigned low = 0;
-          for (int i = 2; i < 6; ++i) low = low * 16 + static_cast<unsigned>(std::max(HexDigit(p[i]), 0));
-          if (low >= 0xDC00 && low <= 0xDFFF) {
-            p += 6;
-            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-          }
+        // A run of \u escapes is UTF-16 text (a surrogate pair travels as two escapes): the
+        // shared converter pairs them and turns a lone surrogate into U+FFFD.
+        std::u16string units;
+        for (;;) {
+          unsigned unit = 0;
+          for (int i = 0; i < 4 && p < end; ++i) unit = unit * 16 + static_cast<unsigned>(std::max(HexDigit(*p++), 0));
+          units.push_back(static_cast<char16_t>(unit));
+          if (end - p < 2 || p[0] != '\\' || p[1] != 'u') break;
+          p += 2;
         }
-        if (unit >= 0xD800 && unit <= 0xDFFF) unit = 0xFFFD;
-        char buffer[8];
-        const int n = g_unichar_to_utf8(static_cast<gunichar>(unit), buffer);
-        text.append(buffer, static_cast<std::size_t>(n));
+        utf8 += text::Utf16ToUtf8(units);
         break;
       }
-      default: text += c; break;  // \" \\ \/
+      default: utf8 += c; break;  // \" \\ \/
     }
   }
-  return ReturnUtf8(text.data(), text.size(), out);
+  return ReturnUtf8(utf8.data(), utf8.size(), out);
   ENGINE_CATCH_HR
 }
 

@@ -43,31 +43,9 @@ void TWebView::OnWebProcessTerminated(WebKitWebProcessTerminationReason reason) 
   if (FClosed) return;
   g_debug("web process terminated (%d)", static_cast<int>(reason));
   CloseOrphanedDialogs(FView.get());
-  const std::string uri = FRecoveryUri.empty() ? FSource : FRecoveryUri;
-  // A load cut off by the crash gets its one completion now.
-  FPhase = TPhase::Idle;
-  FLoadIsErrorPage = false;
-  FExpectErrorPage = false;
-  FPending = {};
-  if (FErrorNavigation.Active) {
-    const TNavigation failed = std::exchange(FErrorNavigation, TNavigation{});
-    RaiseNavigationCompleted(failed.Id, false, FErrorStatus);
-    if (FClosed) return;
-  }
-  if (FCurrent.Active) {
-    const UINT64 id = FCurrent.Id;
-    FCurrent = {};
-    RaiseNavigationCompleted(id, false, COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR);
-    if (FClosed) return;
-  }
-  FApiNavigation = false;
-  auto args = MakeCom<TProcessFailedEventArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
-  FProcessFailed.Fire(static_cast<ICoreWebView2*>(this),
-                      static_cast<ICoreWebView2ProcessFailedEventArgs*>(args.get()));
-  if (FClosed || FApiNavigation) return;  // the host has moved on by itself
-  // Ended on the embedder's own request: whoever asked decides what follows.
-  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-  ShowRecoveryPage(uri, reason);
+  // A process ended on the embedder's own request gets no recovery page.
+  const auto lost = FNavigation.ProcessTerminated(reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API);
+  if (lost) ShowRecoveryPage(*lost, reason);
 }
 
 void TWebView::OnResponsiveChanged() {
@@ -81,7 +59,6 @@ void TWebView::OnResponsiveChanged() {
 // it is an error page. Its link loads the lost page again, even with
 // scripts off.
 void TWebView::ShowRecoveryPage(const std::string& uri, WebKitWebProcessTerminationReason reason) {
-  FRecoveryUri = uri;
   const std::string target = uri.empty() ? "about:blank" : uri;
   const std::string html =
       "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Page stopped working</title></head>"
@@ -91,16 +68,16 @@ void TWebView::ShowRecoveryPage(const std::string& uri, WebKitWebProcessTerminat
       "\" style=\"display:inline-block;padding:.5em 1.5em;border:1px solid #888;border-radius:4px;"
       "color:#000;background:#eee;text-decoration:none\">Reload</a></p>"
       "<p>Or press F5 to reload the page.</p></body></html>";
-  FExpectErrorPage = true;
+  FNavigation.RecoveryPageComing(uri);
   webkit_web_view_load_alternate_html(WEBKIT_WEB_VIEW(FView.get()), html.c_str(), target.c_str(), nullptr);
 }
 
 void TWebView::ReloadPage(bool bypassCache) {
   WebKitWebView* view = WEBKIT_WEB_VIEW(FView.get());
-  FApiNavigation = true;
-  if (!FRecoveryUri.empty()) {
+  const std::string lost = FNavigation.Reload();
+  if (!lost.empty()) {
     // The recovery page stands in for the lost one: load that page afresh.
-    webkit_web_view_load_uri(view, FRecoveryUri.c_str());
+    webkit_web_view_load_uri(view, lost.c_str());
   } else if (bypassCache) {
     webkit_web_view_reload_bypass_cache(view);
   } else {

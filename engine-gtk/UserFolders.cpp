@@ -1,5 +1,7 @@
 #include "UserFolders.h"
 
+#include "text/XdgFolders.h"
+
 #include <fcntl.h>
 #include <glib.h>
 #include <unistd.h>
@@ -16,16 +18,7 @@ std::string Join(const std::string& a, const std::string& b) {
   return path ? path.get() : a + "/" + b;
 }
 
-std::string Home() {
-  const char* home = g_get_home_dir();
-  return home ? home : "/";
-}
-
-std::string BaseFolder(const char* variable, const char* fallback) {
-  const char* value = g_getenv(variable);
-  if (value && g_path_is_absolute(value)) return value;
-  return Join(Home(), fallback);
-}
+std::string Home() { return text::HomeFolder(); }
 
 // One line of user-dirs.dirs: NAME="$HOME/path" or NAME="/absolute/path"; anything else is not
 // a folder by that file's rules.
@@ -60,9 +53,9 @@ std::string Canonical(const std::string& path) {
 
 }  // namespace
 
-std::string UserDataFolder() { return BaseFolder("XDG_DATA_HOME", ".local/share"); }
+std::string UserDataFolder() { return text::XdgDataHome(); }
 
-std::string UserConfigFolder() { return BaseFolder("XDG_CONFIG_HOME", ".config"); }
+std::string UserConfigFolder() { return text::XdgConfigHome(); }
 
 std::string DownloadFolder() {
   const std::string configured = ReadUserDir(Join(UserConfigFolder(), "user-dirs.dirs"), "XDG_DOWNLOAD_DIR");

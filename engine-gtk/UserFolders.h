@@ -1,5 +1,5 @@
-// The per-user folders the engine uses, read by the XDG rules: a base folder set to a relative
-// path is invalid and ignored, as if it were unset.
+// The per-user folders the engine uses, read by the XDG rules (text/XdgFolders.h), as the
+// program reads them: a base folder set to a relative path is invalid and ignored.
 #pragma once
 
 #include <string>

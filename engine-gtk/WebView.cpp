@@ -149,16 +149,14 @@ std::string JsStringLiteral(const std::string& utf8) {
       case '\\': out += "\\\\"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
-      case '<': out += "\\u003C"; break;
+      case '<': text::AppendUnicodeEscape(out, c); break;
       default:
         if (c < 0x20) {
-          char buf[8];
-          g_snprintf(buf, sizeof buf, "\\u%04X", c);
-          out += buf;
+          text::AppendUnicodeEscape(out, c);
         } else if (c == 0xE2 && i + 2 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0x80 &&
                    (static_cast<unsigned char>(utf8[i + 2]) == 0xA8 ||
                     static_cast<unsigned char>(utf8[i + 2]) == 0xA9)) {
-          out += static_cast<unsigned char>(utf8[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+          text::AppendUnicodeEscape(out, static_cast<unsigned char>(utf8[i + 2]) == 0xA8 ? 0x2028 : 0x2029);
           i += 2;
         } else {
           out += static_cast<char>(c);
@@ -453,7 +451,7 @@ HRESULT TWebView::get_Source(LPWSTR* uri) {
   if (!uri) return E_POINTER;
   *uri = nullptr;
   WEBVIEW_GUARD;
-  return ReturnString(FSource, uri);
+  return ReturnString(FNavigation.Source(), uri);
 }
 
 HRESULT TWebView::Navigate(LPCWSTR uri) {
@@ -466,7 +464,7 @@ HRESULT TWebView::Navigate(LPCWSTR uri) {
   if (!g_uri_is_valid(target.c_str(), static_cast<GUriFlags>(G_URI_FLAGS_PARSE_RELAXED | G_URI_FLAGS_ENCODED),
                       nullptr))
     return E_INVALIDARG;
-  FApiNavigation = true;
+  FNavigation.HostNavigates();
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(FView.get()), target.c_str());
   return S_OK;
   ENGINE_CATCH_HR
@@ -476,7 +474,7 @@ HRESULT TWebView::NavigateToString(LPCWSTR htmlContent) {
   WEBVIEW_GUARD;
   if (!htmlContent) return E_INVALIDARG;
   ENGINE_TRY
-  FApiNavigation = true;
+  FNavigation.HostNavigates();
   webkit_web_view_load_html(WEBKIT_WEB_VIEW(FView.get()), ToUtf8(htmlContent).c_str(), "about:blank");
   return S_OK;
   ENGINE_CATCH_HR
@@ -680,7 +678,7 @@ HRESULT TWebView::get_CanGoForward(BOOL* canGoForward) {
 HRESULT TWebView::GoBack() {
   WEBVIEW_GUARD;
   if (webkit_web_view_can_go_back(WEBKIT_WEB_VIEW(FView.get()))) {
-    FApiNavigation = true;
+    FNavigation.HostNavigates();
     webkit_web_view_go_back(WEBKIT_WEB_VIEW(FView.get()));
   }
   return S_OK;
@@ -689,7 +687,7 @@ HRESULT TWebView::GoBack() {
 HRESULT TWebView::GoForward() {
   WEBVIEW_GUARD;
   if (webkit_web_view_can_go_forward(WEBKIT_WEB_VIEW(FView.get()))) {
-    FApiNavigation = true;
+    FNavigation.HostNavigates();
     webkit_web_view_go_forward(WEBKIT_WEB_VIEW(FView.get()));
   }
   return S_OK;
@@ -816,7 +814,7 @@ void TWebView::ShowErrorPage(const std::string& uri, const GError* error) {
       "<body style=\"font-family:sans-serif;margin:2em\"><h1>This page could not be loaded</h1><p>" +
       HtmlEscape(uri) + "</p><p>" + HtmlEscape(error && error->message ? error->message : "") +
       "</p></body></html>";
-  FExpectErrorPage = true;
+  FNavigation.ErrorPageComing();
   webkit_web_view_load_alternate_html(WEBKIT_WEB_VIEW(FView.get()), html.c_str(), uri.c_str(), nullptr);
 }
 

@@ -1,9 +1,10 @@
-// The web view: one WebKitWebView hosted in the control's GtkFixed, with
-// the navigation bookkeeping that turns WebKit's load signals into the
-// runtime's events.
+// The web view: one WebKitWebView hosted in the control's GtkFixed; its
+// navigation bookkeeping (NavigationState.h) turns WebKit's load signals into
+// the runtime's events.
 #pragma once
 
 #include "Engine.h"
+#include "NavigationState.h"
 
 #include <gtk/gtk.h>
 
@@ -150,17 +151,6 @@ class TWebView final : public ComObject<ICoreWebView2_4> {
   void OnDownloadStarted(WebKitDownload* download);
 
  private:
-  struct TNavigation {
-    UINT64 Id = 0;
-    bool Active = false;
-    bool SameDocument = false;
-  };
-
-  bool IsMainFrameNavigation(WebKitNavigationAction* action, const std::string& uri);
-  UINT64 RaiseNavigationStarting(const std::string& uri, bool userInitiated, bool redirected,
-                                 UINT64 id, bool* cancelled);
-  void RaiseNavigationCompleted(UINT64 id, bool success, COREWEBVIEW2_WEB_ERROR_STATUS status);
-  void RaiseSourceChanged(bool isNewDocument);
   void CheckSameDocumentChange();
   void ShowErrorPage(const std::string& uri, const GError* error);
   // Process failure (ProcessFailure.cpp): the page shown once the page's
@@ -185,23 +175,29 @@ class TWebView final : public ComObject<ICoreWebView2_4> {
   bool FVisible = true;
   RECT FBounds{0, 0, 0, 0};
 
-  // Navigation state. A main-frame load runs Provisional -> Committed -> Idle.
-  enum class TPhase { Idle, Provisional, Committed };
-  TPhase FPhase = TPhase::Idle;
-  TNavigation FPending;   // decided in decide-policy, waiting for its load
-  TNavigation FCurrent;   // the main-frame load in progress
-  TNavigation FErrorNavigation;  // failed, completes when its error page is up
-  COREWEBVIEW2_WEB_ERROR_STATUS FErrorStatus = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
-  UINT64 FNextNavigationId = 0;
-  bool FApiNavigation = false;   // a Navigate/Reload/... is about to ask for policy
-  bool FExpectErrorPage = false; // our error page load is coming next
-  bool FLoadIsErrorPage = false;
-  bool FLoadFailed = false;
-  COREWEBVIEW2_WEB_ERROR_STATUS FFailStatus = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
-  bool FTlsFailure = false;
-  COREWEBVIEW2_WEB_ERROR_STATUS FTlsStatus = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
-  std::string FSource = "about:blank";
-  std::string FRecoveryUri;  // the page whose process died, while its recovery page is up
+  // Navigation bookkeeping (NavigationState.h), and the glue that hands its requests to WebKit and
+  // raises the runtime's events for it (Navigation.cpp).
+  class TNavigationGlue final : public TNavigationEvents {
+   public:
+    explicit TNavigationGlue(TWebView& owner) : FOwner(owner) {}
+    bool Closed() override;
+    std::string ViewUri() override;
+    bool NavigationStarting(const std::string& uri, bool userInitiated, bool redirected, UINT64 id) override;
+    bool FrameNavigationStarting(const std::string& uri, bool userInitiated, bool redirected, UINT64 id) override;
+    void NavigationCompleted(UINT64 id, bool success, COREWEBVIEW2_WEB_ERROR_STATUS status) override;
+    void SourceChanged(bool isNewDocument) override;
+    void ContentLoading(bool isErrorPage, UINT64 id) override;
+    void ProcessFailed() override;
+    void IgnoreDecision() override;
+    void StopLoading() override;
+    void CheckSameDocumentLater() override;
+
+   private:
+    TWebView& FOwner;
+  };
+  TNavigationGlue FNavigationGlue{*this};
+  TNavigationState FNavigation{FNavigationGlue};
+  WebKitPolicyDecision* FPolicyDecision = nullptr;  // the one being asked for, during OnDecidePolicy
   bool FContainsFullScreenElement = false;
   std::set<unsigned> FKeysDown;
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/Unicode.h"
+
 namespace platform {
 
 #ifdef _WIN32
@@ -16,11 +18,10 @@ using Char = char16_t;
 using String = std::basic_string<Char>;
 using StringView = std::basic_string_view<Char>;
 
-// UTF-8 to UTF-16. Malformed sequences become U+FFFD, one per maximal bad subsequence.
-String FromUtf8(std::string_view utf8);
-// UTF-16 to UTF-8. An unpaired surrogate becomes U+FFFD.
-std::string ToUtf8(StringView text);
+// UTF-8 to host text and back, by the shared rules: ill-formed input becomes U+FFFD.
+inline String FromUtf8(std::string_view utf8) { return text::Utf8ToUtf16<Char>(utf8); }
+inline std::string ToUtf8(StringView host) { return text::Utf16ToUtf8(host); }
 // ASCII-only literal text; every byte must be below 0x80.
-String FromAscii(std::string_view ascii);
+inline String FromAscii(std::string_view ascii) { return String(ascii.begin(), ascii.end()); }
 
 }  // namespace platform

@@ -402,7 +402,6 @@ TCustomWebViewControl::TCustomWebViewControl(platform::TComponent* owner)
 TCustomWebViewControl::~TCustomWebViewControl() {
   if (!Destroying()) BeforeDestruction();
   CloseWebView();
-  FDevToolsProtocolEventReceivedTokenMap.clear();
   FSelf.reset();
 }
 
@@ -413,10 +412,8 @@ bool TCustomWebViewControl::WebViewCreated() const {
 }
 
 bool TCustomWebViewControl::CheckHResult(HRESULT hr) {
-  {
-    std::lock_guard<std::mutex> lock(FCritSec);
-    FLastErrorCode = hr;
-  }
+  // No lock: the control and every runtime callback run on the one GUI thread.
+  FLastErrorCode = hr;
   return hr >= 0;
 }
 
@@ -520,71 +517,51 @@ HRESULT TCustomWebViewControl::CreateCoreWebView2ControllerCompleted(HRESULT res
   return kOk;
 }
 
+template <class TSource, class THandler, class TSender, class TArgs>
+void TCustomWebViewControl::Subscribe(TSource* source,
+                                      HRESULT (STDMETHODCALLTYPE TSource::*add)(THandler*, EventRegistrationToken*),
+                                      HRESULT (STDMETHODCALLTYPE TSource::*remove)(EventRegistrationToken),
+                                      TWebViewEventForwarder* forwarder,
+                                      void (TWebViewEventForwarder::*route)(TSender*, TArgs*)) {
+  // The runtime's answer is not looked at: an event it refuses never arrives, and there is
+  // nothing to hand back.
+  FEventRegistrations.Add(source, add, remove, Sink<THandler>(forwarder, route).get());
+}
+
 void TCustomWebViewControl::RegisterEvents(TWebViewEventForwarder* f) {
   using F = TWebViewEventForwarder;
-  if (FWebView) {
-    ICoreWebView2* w = FWebView.get();
-    w->add_NavigationStarting(Sink<ICoreWebView2NavigationStartingEventHandler>(f, &F::NavigationStarting).get(),
-                              &FNavigationStartingToken);
-    w->add_NavigationCompleted(
-        Sink<ICoreWebView2NavigationCompletedEventHandler>(f, &F::NavigationCompleted).get(),
-        &FNavigationCompletedToken);
-    w->add_SourceChanged(Sink<ICoreWebView2SourceChangedEventHandler>(f, &F::SourceChanged).get(),
-                         &FSourceChangedToken);
-    w->add_HistoryChanged(Sink<ICoreWebView2HistoryChangedEventHandler>(f, &F::HistoryChanged).get(),
-                          &FHistoryChangedToken);
-    w->add_ContentLoading(Sink<ICoreWebView2ContentLoadingEventHandler>(f, &F::ContentLoading).get(),
-                          &FContentLoadingToken);
-    w->add_DocumentTitleChanged(
-        Sink<ICoreWebView2DocumentTitleChangedEventHandler>(f, &F::DocumentTitleChanged).get(),
-        &FDocumentTitleChangedToken);
-    w->add_NewWindowRequested(
-        Sink<ICoreWebView2NewWindowRequestedEventHandler>(f, &F::NewWindowRequested).get(),
-        &FNewWindowRequestedToken);
-    w->add_FrameNavigationStarting(
-        Sink<ICoreWebView2NavigationStartingEventHandler>(f, &F::FrameNavigationStarting).get(),
-        &FFrameNavigationStartingToken);
-    w->add_FrameNavigationCompleted(
-        Sink<ICoreWebView2NavigationCompletedEventHandler>(f, &F::FrameNavigationCompleted).get(),
-        &FFrameNavigationCompletedToken);
-    w->add_WebResourceRequested(
-        Sink<ICoreWebView2WebResourceRequestedEventHandler>(f, &F::WebResourceRequested).get(),
-        &FWebResourceRequestedToken);
-    w->add_ScriptDialogOpening(
-        Sink<ICoreWebView2ScriptDialogOpeningEventHandler>(f, &F::ScriptDialogOpening).get(),
-        &FScriptDialogOpeningToken);
-    w->add_PermissionRequested(
-        Sink<ICoreWebView2PermissionRequestedEventHandler>(f, &F::PermissionRequested).get(),
-        &FPermissionRequestedToken);
-    w->add_ProcessFailed(Sink<ICoreWebView2ProcessFailedEventHandler>(f, &F::ProcessFailed).get(),
-                         &FProcessFailedToken);
-    w->add_WebMessageReceived(
-        Sink<ICoreWebView2WebMessageReceivedEventHandler>(f, &F::WebMessageReceived).get(),
-        &FWebMessageReceivedToken);
-    w->add_ContainsFullScreenElementChanged(
-        Sink<ICoreWebView2ContainsFullScreenElementChangedEventHandler>(f, &F::ContainsFullScreenElementChanged)
-            .get(),
-        &FContainsFullScreenElementChangedToken);
-    w->add_WindowCloseRequested(
-        Sink<ICoreWebView2WindowCloseRequestedEventHandler>(f, &F::WindowCloseRequested).get(),
-        &FWindowCloseRequestedToken);
+  using W = ICoreWebView2;
+  using C = ICoreWebView2Controller;
+  if (W* w = FWebView.get()) {
+    Subscribe(w, &W::add_NavigationStarting, &W::remove_NavigationStarting, f, &F::NavigationStarting);
+    Subscribe(w, &W::add_NavigationCompleted, &W::remove_NavigationCompleted, f, &F::NavigationCompleted);
+    Subscribe(w, &W::add_SourceChanged, &W::remove_SourceChanged, f, &F::SourceChanged);
+    Subscribe(w, &W::add_HistoryChanged, &W::remove_HistoryChanged, f, &F::HistoryChanged);
+    Subscribe(w, &W::add_ContentLoading, &W::remove_ContentLoading, f, &F::ContentLoading);
+    Subscribe(w, &W::add_DocumentTitleChanged, &W::remove_DocumentTitleChanged, f, &F::DocumentTitleChanged);
+    Subscribe(w, &W::add_NewWindowRequested, &W::remove_NewWindowRequested, f, &F::NewWindowRequested);
+    Subscribe(w, &W::add_FrameNavigationStarting, &W::remove_FrameNavigationStarting, f, &F::FrameNavigationStarting);
+    Subscribe(w, &W::add_FrameNavigationCompleted, &W::remove_FrameNavigationCompleted, f,
+              &F::FrameNavigationCompleted);
+    Subscribe(w, &W::add_WebResourceRequested, &W::remove_WebResourceRequested, f, &F::WebResourceRequested);
+    Subscribe(w, &W::add_ScriptDialogOpening, &W::remove_ScriptDialogOpening, f, &F::ScriptDialogOpening);
+    Subscribe(w, &W::add_PermissionRequested, &W::remove_PermissionRequested, f, &F::PermissionRequested);
+    Subscribe(w, &W::add_ProcessFailed, &W::remove_ProcessFailed, f, &F::ProcessFailed);
+    Subscribe(w, &W::add_WebMessageReceived, &W::remove_WebMessageReceived, f, &F::WebMessageReceived);
+    Subscribe(w, &W::add_ContainsFullScreenElementChanged, &W::remove_ContainsFullScreenElementChanged, f,
+              &F::ContainsFullScreenElementChanged);
+    Subscribe(w, &W::add_WindowCloseRequested, &W::remove_WindowCloseRequested, f, &F::WindowCloseRequested);
   }
-  if (FWebView4) {
-    FWebView4->add_DownloadStarting(Sink<ICoreWebView2DownloadStartingEventHandler>(f, &F::DownloadStarting).get(),
-                                    &FDownloadStartingToken);
+  if (ICoreWebView2_4* w4 = FWebView4.get()) {
+    Subscribe(w4, &ICoreWebView2_4::add_DownloadStarting, &ICoreWebView2_4::remove_DownloadStarting, f,
+              &F::DownloadStarting);
   }
-  if (FWebViewController) {
-    ICoreWebView2Controller* c = FWebViewController.get();
-    c->add_ZoomFactorChanged(Sink<ICoreWebView2ZoomFactorChangedEventHandler>(f, &F::ZoomFactorChanged).get(),
-                             &FZoomFactorChangedToken);
-    c->add_MoveFocusRequested(
-        Sink<ICoreWebView2MoveFocusRequestedEventHandler>(f, &F::MoveFocusRequested).get(),
-        &FMoveFocusRequestedToken);
-    c->add_AcceleratorKeyPressed(
-        Sink<ICoreWebView2AcceleratorKeyPressedEventHandler>(f, &F::AcceleratorKeyPressed).get(),
-        &FAcceleratorKeyPressedToken);
-    c->add_GotFocus(Sink<ICoreWebView2FocusChangedEventHandler>(f, &F::GotFocus).get(), &FGotFocusToken);
-    c->add_LostFocus(Sink<ICoreWebView2FocusChangedEventHandler>(f, &F::LostFocus).get(), &FLostFocusToken);
+  if (C* c = FWebViewController.get()) {
+    Subscribe(c, &C::add_ZoomFactorChanged, &C::remove_ZoomFactorChanged, f, &F::ZoomFactorChanged);
+    Subscribe(c, &C::add_MoveFocusRequested, &C::remove_MoveFocusRequested, f, &F::MoveFocusRequested);
+    Subscribe(c, &C::add_AcceleratorKeyPressed, &C::remove_AcceleratorKeyPressed, f, &F::AcceleratorKeyPressed);
+    Subscribe(c, &C::add_GotFocus, &C::remove_GotFocus, f, &F::GotFocus);
+    Subscribe(c, &C::add_LostFocus, &C::remove_LostFocus, f, &F::LostFocus);
   }
 }
 
@@ -595,45 +572,14 @@ void TCustomWebViewControl::CloseWebView() { CloseRuntimeObjects(); }
 
 HRESULT TCustomWebViewControl::CloseRuntimeObjects() {
   HRESULT closed = S_OK;
-  if (FWebView4) {
-    FWebView4->remove_DownloadStarting(FDownloadStartingToken);
-    FWebView4.reset();
-  }
-  if (FWebView) {
-    ICoreWebView2* w = FWebView.get();
-    w->remove_NavigationStarting(FNavigationStartingToken);
-    w->remove_NavigationCompleted(FNavigationCompletedToken);
-    w->remove_SourceChanged(FSourceChangedToken);
-    w->remove_HistoryChanged(FHistoryChangedToken);
-    w->remove_ContentLoading(FContentLoadingToken);
-    w->remove_DocumentTitleChanged(FDocumentTitleChangedToken);
-    w->remove_NewWindowRequested(FNewWindowRequestedToken);
-    w->remove_FrameNavigationStarting(FFrameNavigationStartingToken);
-    w->remove_FrameNavigationCompleted(FFrameNavigationCompletedToken);
-    w->remove_WebResourceRequested(FWebResourceRequestedToken);
-    w->remove_ScriptDialogOpening(FScriptDialogOpeningToken);
-    w->remove_PermissionRequested(FPermissionRequestedToken);
-    w->remove_ProcessFailed(FProcessFailedToken);
-    w->remove_WebMessageReceived(FWebMessageReceivedToken);
-    w->remove_WindowCloseRequested(FWindowCloseRequestedToken);
-    w->remove_ContainsFullScreenElementChanged(FContainsFullScreenElementChangedToken);
-    for (const auto& [name, token] : FDevToolsProtocolEventReceivedTokenMap) {
-      ComPtr<ICoreWebView2DevToolsProtocolEventReceiver> receiver;
-      if (CheckHResult(w->GetDevToolsProtocolEventReceiver(name.c_str(), receiver.put())) && receiver) {
-        receiver->remove_DevToolsProtocolEventReceived(token);
-      }
-    }
-    FDevToolsProtocolEventReceivedTokenMap.clear();
-    FWebView.reset();
-  }
+  // Every subscription goes back, DevTools-protocol ones included, before the objects it was
+  // made on are let go.
+  FEventRegistrations.RemoveAll();
+  FDevToolsProtocolEventNames.clear();
+  FWebView4.reset();
+  FWebView.reset();
   if (FWebViewController) {
-    ICoreWebView2Controller* c = FWebViewController.get();
-    c->remove_AcceleratorKeyPressed(FAcceleratorKeyPressedToken);
-    c->remove_GotFocus(FGotFocusToken);
-    c->remove_LostFocus(FLostFocusToken);
-    c->remove_MoveFocusRequested(FMoveFocusRequestedToken);
-    c->remove_ZoomFactorChanged(FZoomFactorChangedToken);
-    closed = c->Close();
+    closed = FWebViewController->Close();
     FWebViewController.reset();
   }
   if (!FInternalClose) FBrowserControlState = TBrowserControlState::None;
@@ -817,9 +763,8 @@ bool TCustomWebViewControl::RemoveWebResourceRequestedFilter(const WString& AUri
 
 bool TCustomWebViewControl::SubscribeToCDPEvent(const WString& ACDPEventName) {
   if (!FWebView) return false;
-  // The map holds one token per event; a second registration could never be removed and would
-  // deliver every event twice.
-  if (FDevToolsProtocolEventReceivedTokenMap.count(ACDPEventName)) return true;
+  // A second registration would deliver every event twice.
+  if (FDevToolsProtocolEventNames.count(ACDPEventName)) return true;
   ComPtr<ICoreWebView2DevToolsProtocolEventReceiver> receiver;
   if (!CheckHResult(FWebView->GetDevToolsProtocolEventReceiver(ACDPEventName.c_str(), receiver.put()))) return false;
   if (!receiver) return CheckHResult(E_POINTER);
@@ -831,9 +776,11 @@ bool TCustomWebViewControl::SubscribeToCDPEvent(const WString& ACDPEventName) {
         if (args && FAILED(args->get_ParameterObjectAsJson(json.put()))) json.reset();
         self->FOnDevToolsProtocolEventReceived(self, name, json.str());
       });
-  EventRegistrationToken token{};
-  if (!CheckHResult(receiver->add_DevToolsProtocolEventReceived(handler.get(), &token))) return false;
-  FDevToolsProtocolEventReceivedTokenMap[ACDPEventName] = token;
+  using R = ICoreWebView2DevToolsProtocolEventReceiver;
+  if (!CheckHResult(FEventRegistrations.Add(receiver.get(), &R::add_DevToolsProtocolEventReceived,
+                                            &R::remove_DevToolsProtocolEventReceived, handler.get())))
+    return false;
+  FDevToolsProtocolEventNames.insert(ACDPEventName);
   return true;
 }
 

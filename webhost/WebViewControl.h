@@ -5,11 +5,12 @@
 // and forwards the runtime's events to the program's handlers.
 
 #include <functional>
-#include <map>
-#include <mutex>
+#include <memory>
+#include <set>
 #include <stdexcept>
 
 #include "EventArgs.h"
+#include "EventRegistration.h"
 #include "abi/ComPtr.h"
 #include "abi/WebView2.h"
 #include "platform/Forms.h"
@@ -274,6 +275,12 @@ class TCustomWebViewControl : public platform::TWinControl {
   bool CheckHResult(HRESULT hr);
   void RaiseCreateWebViewCompleted(HRESULT result);
   void RegisterEvents(TWebViewEventForwarder* forwarder);
+  // Subscribes one runtime event of `source`; adding an event to the control is one such line in
+  // RegisterEvents.
+  template <class TSource, class THandler, class TSender, class TArgs>
+  void Subscribe(TSource* source, HRESULT (STDMETHODCALLTYPE TSource::*add)(THandler*, EventRegistrationToken*),
+                 HRESULT (STDMETHODCALLTYPE TSource::*remove)(EventRegistrationToken), TWebViewEventForwarder* forwarder,
+                 void (TWebViewEventForwarder::*route)(TSender*, TArgs*));
   void ApplyBounds();
   void MoveFocusIntoPage();
   void WebViewGotFocus();
@@ -291,7 +298,6 @@ class TCustomWebViewControl : public platform::TWinControl {
   HRESULT FLastErrorCode = 0;
   bool FWebViewFocusEventActive = false;
   WString FLastURI;
-  std::mutex FCritSec;
   WString FBrowserExecutableFolder;
   WString FUserDataFolder;
   bool FInternalClose = false;
@@ -300,29 +306,10 @@ class TCustomWebViewControl : public platform::TWinControl {
   WString FTargetCompatibleBrowserVersion;
   bool FAllowSingleSignOnUsingOSPrimaryAccount = false;
 
-  EventRegistrationToken FAcceleratorKeyPressedToken{};
-  EventRegistrationToken FContainsFullScreenElementChangedToken{};
-  EventRegistrationToken FContentLoadingToken{};
-  EventRegistrationToken FDocumentTitleChangedToken{};
-  EventRegistrationToken FDownloadStartingToken{};
-  EventRegistrationToken FFrameNavigationStartingToken{};
-  EventRegistrationToken FFrameNavigationCompletedToken{};
-  EventRegistrationToken FGotFocusToken{};
-  EventRegistrationToken FHistoryChangedToken{};
-  EventRegistrationToken FLostFocusToken{};
-  EventRegistrationToken FMoveFocusRequestedToken{};
-  EventRegistrationToken FNavigationStartingToken{};
-  EventRegistrationToken FNavigationCompletedToken{};
-  EventRegistrationToken FNewWindowRequestedToken{};
-  EventRegistrationToken FPermissionRequestedToken{};
-  EventRegistrationToken FProcessFailedToken{};
-  EventRegistrationToken FScriptDialogOpeningToken{};
-  EventRegistrationToken FSourceChangedToken{};
-  EventRegistrationToken FWebResourceRequestedToken{};
-  EventRegistrationToken FWebMessageReceivedToken{};
-  EventRegistrationToken FWindowCloseRequestedToken{};
-  EventRegistrationToken FZoomFactorChangedToken{};
-  std::map<WString, EventRegistrationToken> FDevToolsProtocolEventReceivedTokenMap;
+  // Every runtime event subscribed to since the web view was made, handed back together when it
+  // closes; and the DevTools-protocol events among them, by name, each subscribed once.
+  TEventRegistrationList FEventRegistrations;
+  std::set<WString> FDevToolsProtocolEventNames;
 
   // Completion handlers and the event forwarder hold this weakly: the runtime may call them
   // after the control is gone.

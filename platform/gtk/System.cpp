@@ -1,7 +1,8 @@
 #include "../System.h"
 
+#include "text/XdgFolders.h"
+
 #include <dlfcn.h>
-#include <glib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,22 +27,6 @@ std::map<std::string, std::string_view>& Resources() {
   return table;
 }
 
-// The XDG base folders: their variables must hold absolute paths, and any other value is
-// ignored, as if unset.
-constexpr const char* kBaseFolderVariables[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
-                                                "XDG_STATE_HOME", "XDG_RUNTIME_DIR"};
-
-// $XDG_DATA_HOME when absolute, else ~/.local/share. Not g_get_user_data_dir(): it takes a
-// relative value as it stands, and reads it once per process.
-std::string UserDataFolder() {
-  const char* value = std::getenv("XDG_DATA_HOME");
-  if (value && g_path_is_absolute(value)) return value;
-  const char* home = std::getenv("HOME");
-  std::unique_ptr<char, decltype(&g_free)> folder(
-      g_build_filename(home && *home ? home : g_get_home_dir(), ".local", "share", nullptr), g_free);
-  return folder.get();
-}
-
 Char AsciiUpper(Char c) { return (c >= 'a' && c <= 'z') ? static_cast<Char>(c - 'a' + 'A') : c; }
 
 // The value of a variable, looked up as Windows does: exact name first, then without regard
@@ -58,16 +43,18 @@ std::optional<String> Variable(const String& name) {
     std::transform(key.begin(), key.end(), key.begin(), AsciiUpper);
     if (key == upper) return FromUtf8(eq + 1);
   }
-  if (upper == FromAscii("LOCALAPPDATA")) return FromUtf8(UserDataFolder());
+  // Not g_get_user_data_dir(): it takes a relative $XDG_DATA_HOME as it stands, and reads it once
+  // per process.
+  if (upper == FromAscii("LOCALAPPDATA")) return FromUtf8(text::XdgDataHome());
   return std::nullopt;
 }
 
 }  // namespace
 
 void IgnoreInvalidUserFolders() {
-  for (const char* name : kBaseFolderVariables) {
+  for (const char* name : text::kXdgBaseFolderVariables) {
     const char* value = std::getenv(name);
-    if (value && !g_path_is_absolute(value)) unsetenv(name);
+    if (value && !text::IsValidXdgBaseFolder(value)) unsetenv(name);
   }
 }
 

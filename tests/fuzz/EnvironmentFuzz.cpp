@@ -51,6 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   String plain = source;
   plain.erase(std::remove(plain.begin(), plain.end(), u'%'), plain.end());
   const String expanded = Expand(plain + u"%Brisvane_Fuzz_Value%");
-  Check(expanded == Slashed(plain + platform::FromUtf8(value)), "a defined variable is not replaced by its value");
+  Check(expanded == Slashed(plain + text::Utf8ToUtf16(value)), "a defined variable is not replaced by its value");
   return 0;
 }

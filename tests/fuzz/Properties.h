@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/Text.h"
+#include "text/Unicode.h"
 
 namespace fuzz {
 
-using platform::Char;
-using platform::String;
+using Char = char16_t;
+using String = std::u16string;
 
 // Stops the run with a message; libFuzzer keeps the input that got here.
 [[noreturn]] inline void Fail(const char* what) {

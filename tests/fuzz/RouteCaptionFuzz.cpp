@@ -7,7 +7,7 @@ using namespace fuzz;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (size == 0) return 0;
   // First byte odd: the URL as the command line gives it, UTF-8; even: any UTF-16 units at all.
-  const String url = (data[0] & 1) ? platform::FromUtf8(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1))
+  const String url = (data[0] & 1) ? text::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1))
                                    : Units(data + 1, size - 1);
   const auto raw = app::RouteCaption(url);
   const auto shown = app::ShownRouteCaption(url);

@@ -23,7 +23,7 @@ void CheckJson(const std::vector<String>& names) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   // The launch URL as the command line gives it: UTF-8, so its text is well-formed.
-  const String tail = platform::FromUtf8(std::string_view(reinterpret_cast<const char*>(data), size));
+  const String tail = text::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(data), size));
   const String url = u"http://127.0.0.1/trips/a_Part1.json&n=" + tail;
   const auto names = app::RouteNames(url);
   const size_t bars = static_cast<size_t>(std::count(tail.begin(), tail.end(), u'|'));

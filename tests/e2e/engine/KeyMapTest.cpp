@@ -83,7 +83,7 @@ TEST(TextConversion, RoundTripsAndReplacesBrokenInput) {
   const WCHAR lone[] = {u'a', 0xD800, u'b', 0};
   EXPECT_EQ(ToUtf8(lone), "a\xEF\xBF\xBD" "b");
   EXPECT_EQ(ToUtf16(std::string("x\xC3(\xF0\x9F\x98")), WString(u"x\uFFFD(\uFFFD"));
-  EXPECT_EQ(ToUtf16(std::string("\xED\xA0\x80")), WString(u"\uFFFD"));  // encoded surrogate
+  EXPECT_EQ(ToUtf16(std::string("\xED\xA0\x80")), WString(u"\uFFFD\uFFFD\uFFFD"));  // an encoded surrogate: three maximal subparts
   EXPECT_EQ(ToUtf8(static_cast<const WCHAR*>(nullptr)), "");
 }
 

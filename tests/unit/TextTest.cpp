@@ -1,0 +1,161 @@
+// The shared text rules: UTF-8 <-> UTF-16, the \u escape and the XDG base-folder rule.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "text/Unicode.h"
+#include "text/XdgFolders.h"
+
+namespace {
+
+constexpr char16_t R = text::kReplacementCharacter;
+
+struct TDecodeCase {
+  const char* Name;
+  std::string Bytes;
+  std::u16string Expected;
+};
+
+// The Unicode Standard's own examples of U+FFFD substitution of maximal subparts (chapter 3,
+// "U+FFFD Substitution of Maximal Subparts"), then the edges of every narrowed second byte and
+// of truncation.
+const TDecodeCase kDecodeCases[] = {
+    {"standard: use of U+FFFD in UTF-8 conversion", "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
+     {u'a', R, R, R, u'b', R, u'c', R, R, u'd'}},
+    {"standard: non-shortest forms", "\xC0\xAF\xE0\x80\xBF\xF0\x81\x82\x41", {R, R, R, R, R, R, R, R, u'A'}},
+    {"standard: encoded surrogates", "\xED\xA0\x80\xED\xBF\xBF\xED\xAF\x41", {R, R, R, R, R, R, R, R, u'A'}},
+    {"standard: other ill-formed sequences", "\xF4\x91\x92\x93\xFF\x41\x80\xBF\x42", {R, R, R, R, R, u'A', R, R, u'B'}},
+    {"standard: truncated sequences", "\xE1\x80\xE2\xF0\x91\x92\xF1\xBF\x41", {R, R, R, R, u'A'}},
+    {"C0 80, an overlong NUL", "\xC0\x80", {R, R}},
+    {"C1 is never a lead", "\xC1\xBF", {R, R}},
+    {"F5 to F7 lead nothing", "\xF5\x80\x80\x80\xF6\xF7", {R, R, R, R, R, R}},
+    {"F8 to FF lead nothing", "\xF8\x88\x80\x80\x80\xFE\xFF", {R, R, R, R, R, R, R}},
+    {"E0 needs A0 or more", "\xE0\x9F\xBF\xE0\xA0\x80", {R, R, R, 0x0800}},
+    {"ED stops at 9F", "\xED\x9F\xBF\xED\xA0", {0xD7FF, R, R}},
+    {"F0 needs 90 or more", "\xF0\x8F\xBF\xBF\xF0\x90\x80\x80", {R, R, R, R, 0xD800, 0xDC00}},
+    {"F4 stops at 8F", "\xF4\x8F\xBF\xBF\xF4\x90\x80\x80", {0xDBFF, 0xDFFF, R, R, R, R}},
+    {"a sequence cut off by the end", "a\xF0\x9F\x98", {u'a', R}},
+    {"a sequence cut off by an ASCII byte", "x\xC3(\xE2\x82z", {u'x', R, u'(', R, u'z'}},
+    {"a sequence cut off by a new lead", "\xE2\x82\xE2\x82\xAC", {R, 0x20AC}},
+    {"well-formed text of every length", "A\xC2\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", {u'A', 0x00A9, 0x20AC, 0xD83D, 0xDE00}},
+    {"NUL and the end of the planes", std::string("\0\xEF\xBF\xBF\xF4\x8F\xBF\xBF", 8), {0, 0xFFFF, 0xDBFF, 0xDFFF}},
+    {"a replacement character in the input stays one", "\xEF\xBF\xBD", {R}},
+    {"nothing", "", {}},
+};
+
+TEST(Utf8ToUtf16, ReplacesEachMaximalSubpartOfIllFormedInput) {
+  for (const auto& c : kDecodeCases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(text::Utf8ToUtf16(c.Bytes), c.Expected);
+    // Counting gives the same length as writing, and never more units than bytes.
+    EXPECT_EQ(text::Utf8ToUtf16(c.Bytes, static_cast<char16_t*>(nullptr)), c.Expected.size());
+    EXPECT_LE(c.Expected.size(), c.Bytes.size());
+  }
+}
+
+TEST(Utf8ToUtf16, WritesNoMoreThanItCounts) {
+  const std::string bytes = "\xF0\x9F\x98\x80\xC3";
+  char16_t buffer[8] = {u'#', u'#', u'#', u'#', u'#', u'#', u'#', u'#'};
+  EXPECT_EQ(text::Utf8ToUtf16(bytes, buffer), 3u);
+  EXPECT_EQ(std::u16string(buffer, 4), (std::u16string{0xD83D, 0xDE00, R, u'#'}));
+}
+
+TEST(Utf16ToUtf8, EncodesPairsAndReplacesUnpairedSurrogates) {
+  const struct {
+    const char* Name;
+    std::u16string Units;
+    std::string Expected;
+  } cases[] = {
+      {"every length", {u'A', 0x00A9, 0x20AC, 0xD83D, 0xDE00}, "A\xC2\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"a lone high surrogate", {u'a', 0xD800, u'b'}, "a\xEF\xBF\xBD" "b"},
+      {"a lone low surrogate", {0xDC00, u'b'}, "\xEF\xBF\xBD" "b"},
+      {"a high surrogate at the end", {u'a', 0xDBFF}, "a\xEF\xBF\xBD"},
+      {"two high surrogates, then a low one", {0xD83D, 0xD83D, 0xDE00}, "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
+      {"low before high", {0xDE00, 0xD83D}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"NUL and U+FFFF", {0, 0xFFFF}, std::string("\0\xEF\xBF\xBF", 4)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(text::Utf16ToUtf8(c.Units), c.Expected);
+  }
+}
+
+TEST(Utf16ToUtf8, RoundTripsWellFormedText) {
+  for (const std::u16string sample : {u"", u"plain", u"\u00e9\u4e2d", u"emoji \U0001F600 end", u"\U0010FFFF"}) {
+    EXPECT_EQ(text::Utf8ToUtf16(text::Utf16ToUtf8(sample)), sample);
+  }
+}
+
+#if WCHAR_MAX <= 0xFFFF
+TEST(Utf8ToUtf16, GivesTheSameUnitsAsWideCharacters) {
+  for (const auto& c : kDecodeCases) {
+    SCOPED_TRACE(c.Name);
+    const std::wstring wide = text::Utf8ToUtf16<wchar_t>(c.Bytes);
+    EXPECT_EQ(std::u16string(wide.begin(), wide.end()), c.Expected);
+    EXPECT_EQ(text::Utf16ToUtf8(wide), text::Utf16ToUtf8(c.Expected));
+  }
+}
+#endif
+
+TEST(UnicodeEscape, IsABackslashUAndFourLowerCaseDigits) {
+  const struct {
+    std::uint16_t Unit;
+    const char* Expected;
+  } cases[] = {{0x0000, "\\u0000"}, {0x001F, "\\u001f"}, {0x003C, "\\u003c"}, {0x202E, "\\u202e"},
+               {0xD83E, "\\ud83e"}, {0xFFFF, "\\uffff"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Expected);
+    std::string narrow = "x";
+    text::AppendUnicodeEscape(narrow, c.Unit);
+    EXPECT_EQ(narrow, std::string("x") + c.Expected);
+    std::u16string wide;
+    text::AppendUnicodeEscape(wide, c.Unit);
+    EXPECT_EQ(text::Utf16ToUtf8(wide), c.Expected);
+  }
+}
+
+TEST(XdgBaseFolder, TakesAnAbsoluteValueElseTheDefaultUnderHome) {
+  const struct {
+    const char* Value;  // null: unset
+    const char* Home;
+    const char* Expected;
+  } cases[] = {
+      {"/srv/data", "/home/ann", "/srv/data"},
+      {"/", "/home/ann", "/"},
+      {nullptr, "/home/ann", "/home/ann/.local/share"},
+      {"", "/home/ann", "/home/ann/.local/share"},
+      {"relative/data", "/home/ann", "/home/ann/.local/share"},
+      {"./data", "/home/ann", "/home/ann/.local/share"},
+      {"~/data", "/home/ann", "/home/ann/.local/share"},  // no shell here to expand it
+      {nullptr, "/home/ann/", "/home/ann/.local/share"},
+      {nullptr, "/", "/.local/share"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Value ? c.Value : "(unset)");
+    EXPECT_EQ(text::IsValidXdgBaseFolder(c.Value), c.Value && c.Value[0] == '/');
+    EXPECT_EQ(text::XdgBaseFolder(c.Value, c.Home, ".local/share"), c.Expected);
+  }
+}
+
+#ifndef _WIN32
+TEST(XdgBaseFolder, ReadsTheEnvironmentAsItIsNow) {
+  const char* savedHome = std::getenv("HOME");
+  const std::string home = savedHome ? savedHome : "";
+  setenv("HOME", "/home/xdg-test", 1);
+  setenv("XDG_DATA_HOME", "/srv/data", 1);
+  setenv("XDG_CONFIG_HOME", "relative-config", 1);
+  EXPECT_EQ(text::XdgDataHome(), "/srv/data");
+  EXPECT_EQ(text::XdgConfigHome(), "/home/xdg-test/.config");
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(text::XdgDataHome(), "/home/xdg-test/.local/share");
+  // Without $HOME, the user database names the home folder.
+  unsetenv("HOME");
+  EXPECT_FALSE(text::HomeFolder().empty());
+  EXPECT_EQ(text::HomeFolder()[0], '/');
+  unsetenv("XDG_CONFIG_HOME");
+  if (savedHome) setenv("HOME", home.c_str(), 1);
+}
+#endif
+
+}  // namespace
