@@ -249,6 +249,13 @@ HRESULT TSettings::put_UserAgent(LPCWSTR v) {
   return S_OK;
   ENGINE_CATCH_HR
 }
+HRESULT TSettings::get_AreBrowserAcceleratorKeysEnabled(BOOL* v) {
+  return GetFlag(FBrowserAcceleratorKeysEnabled, v);
+}
+HRESULT TSettings::put_AreBrowserAcceleratorKeysEnabled(BOOL v) {
+  FBrowserAcceleratorKeysEnabled = v != FALSE;
+  return S_OK;
+}
 
 // --- TController -------------------------------------------------------------
 

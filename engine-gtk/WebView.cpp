@@ -6,6 +6,7 @@
 #include "KeyMap.h"
 #include "PageChannel.h"
 #include "UserFolders.h"
+#include "Zoom.h"
 
 #include <cairo.h>
 #include <glib/gstdio.h>
@@ -268,6 +269,7 @@ HRESULT TWebView::Initialize() {
   FSettings = MakeCom<TSettings>(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)));
   FCancellable = TGObjectPtr<GCancellable>::Adopt(g_cancellable_new());
 
+  ConnectDefaults(view);  // first, so that a default may take a signal before the bookkeeping below
   g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicySignal), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChangedSignal), this);
   g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailedSignal), this);
@@ -406,8 +408,8 @@ HRESULT TWebView::GetZoomFactor(double* zoom) {
 
 HRESULT TWebView::SetZoomFactor(double zoom) {
   WEBVIEW_GUARD;
-  if (!(zoom > 0.0) || zoom > 1000.0) return E_INVALIDARG;
-  webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(FView.get()), zoom);
+  if (!IsValidZoomFactor(zoom)) return E_INVALIDARG;
+  webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(FView.get()), ClampZoomFactor(zoom));
   return S_OK;
 }
 
@@ -897,7 +899,7 @@ gboolean TWebView::OnKey(GdkEventKey* event) {
     FKeysDown.insert(hardware);
   else
     FKeysDown.erase(hardware);
-  if (FAcceleratorKeyPressed.Empty()) return ToBool(press && OnBrowserKey(event));
+  if (FAcceleratorKeyPressed.Empty()) return ToBool(press && OnDefaultKey(event));
 
   const bool ctrl = (event->state & GDK_CONTROL_MASK) != 0;
   const bool alt = (event->state & GDK_MOD1_MASK) != 0;
@@ -933,7 +935,7 @@ gboolean TWebView::OnKey(GdkEventKey* event) {
   FAcceleratorKeyPressed.Fire(controller.get(),
                               static_cast<ICoreWebView2AcceleratorKeyPressedEventArgs*>(args.get()));
   if (args->Handled()) return TRUE;
-  return ToBool(!FClosed && press && OnBrowserKey(event));
+  return ToBool(!FClosed && press && OnDefaultKey(event));
 }
 
 gboolean TWebView::OnContextMenu() { return ToBool(!FClosed && !FSettings->DefaultContextMenusEnabled()); }

@@ -148,6 +148,9 @@ class TWebView final : public ComObject<ICoreWebView2_4> {
   void OnScriptMessage(JSCValue* value);
   gboolean OnDownloadDecideDestination(WebKitDownload* download, const char* suggestedName);
   void OnDownloadStarted(WebKitDownload* download);
+  // The everyday defaults a user meets: browser keys (Keys.cpp) and zoom
+  // (Zoom.cpp).
+  gboolean OnScroll(const GdkEventScroll* event);
 
  private:
   struct TNavigation {
@@ -168,6 +171,9 @@ class TWebView final : public ComObject<ICoreWebView2_4> {
   void ShowRecoveryPage(const std::string& uri, WebKitWebProcessTerminationReason reason);
   void ReloadPage(bool bypassCache);
   bool OnBrowserKey(const GdkEventKey* event);
+  void ConnectDefaults(GtkWidget* view);
+  bool OnDefaultKey(const GdkEventKey* event);
+  bool StepZoom(int direction);  // +1 in, -1 out, 0 back to 100%
   void DisconnectSignals();
   ComPtr<ICoreWebView2Controller> ControllerRef() const {
     return ComPtr<ICoreWebView2Controller>(FController);
@@ -204,6 +210,7 @@ class TWebView final : public ComObject<ICoreWebView2_4> {
   std::string FRecoveryUri;  // the page whose process died, while its recovery page is up
   bool FContainsFullScreenElement = false;
   std::set<unsigned> FKeysDown;
+  double FZoomScroll = 0;  // smooth wheel travel not yet turned into a zoom step
 
   std::map<std::string, WebKitUserScript*> FScripts;
   UINT64 FNextScriptId = 0;

@@ -1,0 +1,302 @@
+// The everyday defaults of the Linux engine against the real WebKitGTK:
+// zoom, through the event a host can take it with, and the settings that turn
+// it off.
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
+
+#include <dlfcn.h>
+#include <gdk/gdkkeysyms.h>
+#include <glib/gstdio.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace enginetest;
+
+namespace {
+
+std::string TempFolder() {
+  char* path = g_dir_make_tmp("engine-defaults-XXXXXX", nullptr);
+  std::string out = path ? path : "/tmp";
+  g_free(path);
+  return out;
+}
+
+class DefaultsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(Loader().Module, nullptr) << dlerror();
+    FWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(FWindow), 640, 480);
+    FFixed = gtk_fixed_new();
+    gtk_container_add(GTK_CONTAINER(FWindow), FFixed);
+    gtk_widget_show_all(FWindow);
+
+    auto onEnvironment = Handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
+                                 ICoreWebView2Environment*>([&](HRESULT, ICoreWebView2Environment* env) {
+      FEnvironment = ComPtr<ICoreWebView2Environment>(env);
+      return S_OK;
+    });
+    ASSERT_EQ(Loader().CreateWithOptions(nullptr, W(TempFolder()).c_str(), nullptr, onEnvironment.get()), S_OK);
+    ASSERT_TRUE(RunUntil([&] { return FEnvironment.get() != nullptr; }));
+    auto onController = Handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
+                                ICoreWebView2Controller*>([&](HRESULT, ICoreWebView2Controller* controller) {
+      FController = ComPtr<ICoreWebView2Controller>(controller);
+      return S_OK;
+    });
+    ASSERT_EQ(FEnvironment->CreateCoreWebView2Controller(reinterpret_cast<HWND>(FFixed), onController.get()), S_OK);
+    ASSERT_TRUE(RunUntil([&] { return FController.get() != nullptr; }));
+    ASSERT_EQ(FController->get_CoreWebView2(FWebView.put()), S_OK);
+    ASSERT_EQ(FController->put_Bounds(RECT{0, 0, 640, 480}), S_OK);
+    ComPtr<ICoreWebView2Settings> settings;
+    ASSERT_EQ(FWebView->get_Settings(settings.put()), S_OK);
+    FSettings = settings.query<ICoreWebView2Settings3>();
+    ASSERT_TRUE(FSettings);
+
+    EventRegistrationToken token{};
+    FWebView->add_NavigationCompleted(
+        Handler<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*>(
+            [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) {
+              ++FCompleted;
+              return S_OK;
+            })
+            .get(),
+        &token);
+    FWebView->add_WebMessageReceived(
+        Handler<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*>(
+            [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+              LPWSTR text = nullptr;
+              if (SUCCEEDED(args->TryGetWebMessageAsString(&text))) FMessages.push_back(Take(text));
+              return S_OK;
+            })
+            .get(),
+        &token);
+    FController->add_ZoomFactorChanged(
+        Handler<ICoreWebView2ZoomFactorChangedEventHandler, ICoreWebView2Controller*, IUnknown*>(
+            [this](ICoreWebView2Controller* sender, IUnknown*) {
+              double zoom = 0;
+              sender->get_ZoomFactor(&zoom);
+              FZoomChanges.push_back(zoom);
+              return S_OK;
+            })
+            .get(),
+        &token);
+  }
+
+  void TearDown() override {
+    if (FController) FController->Close();
+    FSettings = nullptr;
+    FWebView = nullptr;
+    FController = nullptr;
+    FEnvironment = nullptr;
+    if (FWindow) gtk_widget_destroy(FWindow);
+  }
+
+  void NavigateAndWait(const std::string& url) {
+    const int before = FCompleted;
+    ASSERT_EQ(FWebView->Navigate(W(url).c_str()), S_OK) << url;
+    ASSERT_TRUE(RunUntil([&] { return FCompleted > before; })) << url;
+  }
+
+  double Zoom() {
+    double zoom = 0;
+    EXPECT_EQ(FController->get_ZoomFactor(&zoom), S_OK);
+    return zoom;
+  }
+
+  std::string Execute(const std::string& script) {
+    bool done = false;
+    std::string result;
+    FWebView->ExecuteScript(W(script).c_str(), Handler<ICoreWebView2ExecuteScriptCompletedHandler, HRESULT, LPCWSTR>(
+                                                   [&](HRESULT, LPCWSTR json) {
+                                                     result = U(json);
+                                                     done = true;
+                                                     return S_OK;
+                                                   })
+                                                   .get());
+    EXPECT_TRUE(RunUntil([&] { return done; }));
+    return result;
+  }
+
+  WebKitWebView* View() {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(FFixed));
+    WebKitWebView* view = children ? WEBKIT_WEB_VIEW(children->data) : nullptr;
+    g_list_free(children);
+    return view;
+  }
+
+  // A key press and its release, as GDK delivers them to the view.
+  void Key(guint keyval, guint state) {
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &count);
+    const guint16 hardware = count > 0 ? static_cast<guint16>(keys[0].keycode) : 0;
+    g_free(keys);
+    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+      GdkEvent* event = gdk_event_new(type);
+      event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(View()))));
+      event->key.keyval = keyval;
+      event->key.state = state;
+      event->key.hardware_keycode = hardware;
+      gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+      gboolean handled = FALSE;
+      g_signal_emit_by_name(View(), type == GDK_KEY_PRESS ? "key-press-event" : "key-release-event", event, &handled);
+      gdk_event_free(event);
+    }
+  }
+
+  void Scroll(GdkScrollDirection direction, double deltaY, guint state) {
+    GdkEvent* event = gdk_event_new(GDK_SCROLL);
+    event->scroll.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(View()))));
+    event->scroll.direction = direction;
+    event->scroll.delta_y = deltaY;
+    event->scroll.state = state;
+    event->scroll.x = 50;
+    event->scroll.y = 50;
+    gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_widget_event(GTK_WIDGET(View()), event);
+    gdk_event_free(event);
+  }
+
+  EventRegistrationToken HandleKeys(std::function<bool(UINT)> take) {
+    EventRegistrationToken token{};
+    FController->add_AcceleratorKeyPressed(
+        Handler<ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Controller*,
+                ICoreWebView2AcceleratorKeyPressedEventArgs*>(
+            [take](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+              UINT key = 0;
+              args->get_VirtualKey(&key);
+              if (take(key)) args->put_Handled(TRUE);
+              return S_OK;
+            })
+            .get(),
+        &token);
+    return token;
+  }
+
+  TPageServer FServer;
+  GtkWidget* FWindow = nullptr;
+  GtkWidget* FFixed = nullptr;
+  ComPtr<ICoreWebView2Environment> FEnvironment;
+  ComPtr<ICoreWebView2Controller> FController;
+  ComPtr<ICoreWebView2> FWebView;
+  ComPtr<ICoreWebView2Settings3> FSettings;
+  int FCompleted = 0;
+  std::vector<std::string> FMessages;
+  std::vector<double> FZoomChanges;
+};
+
+constexpr guint kCtrl = GDK_CONTROL_MASK;
+constexpr guint kCtrlShift = GDK_CONTROL_MASK | GDK_SHIFT_MASK;
+
+TEST_F(DefaultsTest, ZoomFactorIsCheckedHeldToTheRuntimesRangeAndReported) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double bad : {0.0, -0.0, -1.0, nan, inf, -inf}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(FController->put_ZoomFactor(bad), E_INVALIDARG);
+    EXPECT_EQ(FController->SetBoundsAndZoomFactor(RECT{0, 0, 640, 480}, bad), E_INVALIDARG);
+  }
+  EXPECT_EQ(Zoom(), 1.0);
+  EXPECT_TRUE(FZoomChanges.empty());
+
+  struct {
+    double Asked, Held;
+  } const cases[] = {{2.0, 2.0}, {100.0, 5.0}, {1e-9, 0.25}, {0.5, 0.5}, {1.0, 1.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Asked);
+    ASSERT_EQ(FController->put_ZoomFactor(c.Asked), S_OK);
+    EXPECT_DOUBLE_EQ(Zoom(), c.Held);
+    ASSERT_FALSE(FZoomChanges.empty());
+    EXPECT_DOUBLE_EQ(FZoomChanges.back(), c.Held);
+  }
+  EXPECT_EQ(FZoomChanges.size(), 5u);
+  ASSERT_EQ(FController->put_ZoomFactor(1.0), S_OK);  // no change, no event
+  EXPECT_EQ(FZoomChanges.size(), 5u);
+}
+
+TEST_F(DefaultsTest, ZoomKeysAndCtrlWheelStepTheZoomUnlessTheHostOrASettingSaysNo) {
+  FServer.Add("/page.html", "<title>page</title><p>page</p>");
+  NavigateAndWait(FServer.Url("/page.html"));
+  ASSERT_EQ(Execute("window.innerWidth"), "640");
+
+  struct {
+    const char* Name;
+    guint Keyval, State;
+    double Expected;
+  } const steps[] = {
+      {"Ctrl+plus", GDK_KEY_plus, kCtrlShift, 1.1},   {"Ctrl+=", GDK_KEY_equal, kCtrl, 1.25},
+      {"Ctrl+keypad plus", GDK_KEY_KP_Add, kCtrl, 1.5}, {"Ctrl+minus", GDK_KEY_minus, kCtrl, 1.25},
+      {"Ctrl+keypad minus", GDK_KEY_KP_Subtract, kCtrl, 1.1}, {"Ctrl+0", GDK_KEY_0, kCtrl, 1.0},
+      {"Ctrl+minus at 100%", GDK_KEY_minus, kCtrl, 0.9},  {"Ctrl+keypad 0", GDK_KEY_KP_0, kCtrl, 1.0},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Name);
+    Key(step.Keyval, step.State);
+    EXPECT_DOUBLE_EQ(Zoom(), step.Expected);
+  }
+  Key(GDK_KEY_plus, kCtrlShift);
+  ASSERT_DOUBLE_EQ(Zoom(), 1.1);
+  // The page is laid out for the zoom: its width in CSS pixels shrinks.
+  EXPECT_TRUE(RunUntil([&] { return Execute("window.innerWidth") == "581"; }, 10)) << Execute("window.innerWidth");
+  Key(GDK_KEY_0, kCtrl);
+
+  // The wheel: a notch up with Ctrl zooms in, a notch down out; without Ctrl the page scrolls.
+  Scroll(GDK_SCROLL_SMOOTH, -1.0, kCtrl);
+  EXPECT_DOUBLE_EQ(Zoom(), 1.1);
+  Scroll(GDK_SCROLL_SMOOTH, 0.5, kCtrl);
+  EXPECT_DOUBLE_EQ(Zoom(), 1.1) << "half a notch is not a step yet";
+  Scroll(GDK_SCROLL_SMOOTH, 0.5, kCtrl);
+  EXPECT_DOUBLE_EQ(Zoom(), 1.0);
+  Scroll(GDK_SCROLL_DOWN, 0, kCtrl);
+  EXPECT_DOUBLE_EQ(Zoom(), 0.9);
+  Scroll(GDK_SCROLL_UP, 0, 0);
+  EXPECT_DOUBLE_EQ(Zoom(), 0.9);
+  ASSERT_EQ(FController->put_ZoomFactor(1.0), S_OK);
+  const std::size_t events = FZoomChanges.size();
+  EXPECT_GE(events, 12u);
+
+  // A host that handles the key keeps it.
+  const EventRegistrationToken token = HandleKeys([](UINT key) { return key == 0xBB; });  // VK_OEM_PLUS
+  Key(GDK_KEY_equal, kCtrl);
+  EXPECT_DOUBLE_EQ(Zoom(), 1.0);
+  Key(GDK_KEY_minus, kCtrl);
+  EXPECT_DOUBLE_EQ(Zoom(), 0.9) << "the keys the host leaves still zoom";
+  FController->remove_AcceleratorKeyPressed(token);
+
+  // Browser keys off: no zoom keys, but the wheel still zooms.
+  ASSERT_EQ(FSettings->put_AreBrowserAcceleratorKeysEnabled(FALSE), S_OK);
+  Key(GDK_KEY_0, kCtrl);
+  EXPECT_DOUBLE_EQ(Zoom(), 0.9);
+  Scroll(GDK_SCROLL_UP, 0, kCtrl);
+  EXPECT_DOUBLE_EQ(Zoom(), 1.0);
+  ASSERT_EQ(FSettings->put_AreBrowserAcceleratorKeysEnabled(TRUE), S_OK);
+
+  // Zoom control off: neither keys nor wheel, while the host may still set the zoom.
+  ASSERT_EQ(FSettings->put_IsZoomControlEnabled(FALSE), S_OK);
+  Key(GDK_KEY_plus, kCtrlShift);
+  Scroll(GDK_SCROLL_UP, 0, kCtrl);
+  EXPECT_DOUBLE_EQ(Zoom(), 1.0);
+  ASSERT_EQ(FController->put_ZoomFactor(2.0), S_OK);
+  EXPECT_DOUBLE_EQ(Zoom(), 2.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Keep WebKit's per-user files inside a scratch folder.
+  const std::string home = TempFolder();
+  for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
+    const std::string path = home + "/" + name;
+    g_mkdir_with_parents(path.c_str(), 0700);
+    g_setenv(name, path.c_str(), TRUE);
+  }
+  gtk_init(&argc, &argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
