@@ -1,7 +1,9 @@
-// The browser keys a user expects of the runtime, after the host has had
-// AcceleratorKeyPressed: F5/Ctrl+R reload (ProcessFailure.cpp),
-// Ctrl+plus/minus/0 zoom (Zoom.cpp).
-// AreBrowserAcceleratorKeysEnabled turns the keys off.
+// The browser keys and mouse buttons a user expects of the runtime, after
+// the host has had AcceleratorKeyPressed: F5/Ctrl+R reload
+// (ProcessFailure.cpp), Ctrl+plus/minus/0 zoom (Zoom.cpp), Alt+Left/Right
+// and the keyboard's Back/Forward keys go back and forward.
+// AreBrowserAcceleratorKeysEnabled turns the keys off; the mouse's back and
+// forward buttons (8 and 9) stay, as with the runtime.
 #define G_LOG_DOMAIN "brisvane-engine"
 #include "WebView.h"
 
@@ -20,6 +22,9 @@ gboolean Guarded(TWebView* self, F&& body) {
   }
 }
 
+gboolean OnButtonSignal(GtkWidget*, GdkEventButton* event, TWebView* self) {
+  return Guarded(self, [&] { return self->OnMouseButton(event); });
+}
 gboolean OnScrollSignal(GtkWidget*, GdkEventScroll* event, TWebView* self) {
   return Guarded(self, [&] { return self->OnScroll(event); });
 }
@@ -29,6 +34,8 @@ gboolean OnScrollSignal(GtkWidget*, GdkEventScroll* event, TWebView* self) {
 // Connected before the navigation bookkeeping's own handlers (WebView.cpp),
 // so that a default may take a signal before it counts as a navigation.
 void TWebView::ConnectDefaults(GtkWidget* view) {
+  g_signal_connect(view, "button-press-event", G_CALLBACK(OnButtonSignal), this);
+  g_signal_connect(view, "button-release-event", G_CALLBACK(OnButtonSignal), this);
   g_signal_connect(view, "scroll-event", G_CALLBACK(OnScrollSignal), this);
 }
 
@@ -51,7 +58,25 @@ bool TWebView::OnDefaultKey(const GdkEventKey* event) {
       default: return false;
     }
   }
-  return false;
+  const bool back = (state == GDK_MOD1_MASK && (key == GDK_KEY_Left || key == GDK_KEY_KP_Left)) ||
+                    (state == 0 && key == GDK_KEY_Back);
+  const bool forward = (state == GDK_MOD1_MASK && (key == GDK_KEY_Right || key == GDK_KEY_KP_Right)) ||
+                       (state == 0 && key == GDK_KEY_Forward);
+  if (back) GoBack();
+  if (forward) GoForward();
+  return back || forward;
+}
+
+gboolean TWebView::OnMouseButton(const GdkEventButton* event) {
+  if (FClosed || (event->button != 8 && event->button != 9)) return FALSE;
+  // The page sees neither half of the click: WebKit would take the release
+  // for a click on the link under the pointer.
+  if (event->type != GDK_BUTTON_PRESS) return TRUE;
+  if (event->button == 8)
+    GoBack();
+  else
+    GoForward();
+  return TRUE;
 }
 
 }  // namespace engine

@@ -148,8 +148,9 @@ class TWebView final : public ComObject<ICoreWebView2_4> {
   void OnScriptMessage(JSCValue* value);
   gboolean OnDownloadDecideDestination(WebKitDownload* download, const char* suggestedName);
   void OnDownloadStarted(WebKitDownload* download);
-  // The everyday defaults a user meets: browser keys (Keys.cpp) and zoom
-  // (Zoom.cpp).
+  // The everyday defaults a user meets: browser keys and mouse buttons
+  // (Keys.cpp) and zoom (Zoom.cpp).
+  gboolean OnMouseButton(const GdkEventButton* event);
   gboolean OnScroll(const GdkEventScroll* event);
 
  private:

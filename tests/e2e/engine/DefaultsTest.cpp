@@ -1,6 +1,6 @@
-// The everyday defaults of the Linux engine against the real WebKitGTK:
-// zoom, through the event a host can take it with, and the settings that turn
-// it off.
+// The everyday defaults of the Linux engine against the real WebKitGTK: zoom,
+// back and forward; each through the event a host can take it with, and the
+// setting that turns it off.
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +25,16 @@ std::string TempFolder() {
   std::string out = path ? path : "/tmp";
   g_free(path);
   return out;
+}
+
+// Lets the main loop run for a while: for checks that something did NOT happen.
+void Settle(int ms = 700) {
+  bool done = false;
+  g_timeout_add(ms, [](gpointer data) {
+    *static_cast<bool*>(data) = true;
+    return G_SOURCE_REMOVE;
+  }, &done);
+  RunUntil([&] { return done; });
 }
 
 class DefaultsTest : public ::testing::Test {
@@ -103,6 +113,12 @@ class DefaultsTest : public ::testing::Test {
     ASSERT_TRUE(RunUntil([&] { return FCompleted > before; })) << url;
   }
 
+  std::string Source() {
+    LPWSTR source = nullptr;
+    FWebView->get_Source(&source);
+    return Take(source);
+  }
+
   double Zoom() {
     double zoom = 0;
     EXPECT_EQ(FController->get_ZoomFactor(&zoom), S_OK);
@@ -146,6 +162,23 @@ class DefaultsTest : public ::testing::Test {
       gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
       gboolean handled = FALSE;
       g_signal_emit_by_name(View(), type == GDK_KEY_PRESS ? "key-press-event" : "key-release-event", event, &handled);
+      gdk_event_free(event);
+    }
+  }
+
+  // A mouse button pressed and released over the page at (x, y).
+  void Click(guint button, guint state, double x = 50, double y = 50) {
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+      GdkEvent* event = gdk_event_new(type);
+      event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(View()))));
+      event->button.button = button;
+      event->button.state = state | (type == GDK_BUTTON_RELEASE ? (GDK_BUTTON1_MASK << (button - 1)) : 0);
+      event->button.x = x;
+      event->button.y = y;
+      event->button.time = static_cast<guint32>(g_get_monotonic_time() / 1000);
+      gdk_event_set_device(event, pointer);
+      gtk_widget_event(GTK_WIDGET(View()), event);
       gdk_event_free(event);
     }
   }
@@ -284,6 +317,53 @@ TEST_F(DefaultsTest, ZoomKeysAndCtrlWheelStepTheZoomUnlessTheHostOrASettingSaysN
   EXPECT_DOUBLE_EQ(Zoom(), 1.0);
   ASSERT_EQ(FController->put_ZoomFactor(2.0), S_OK);
   EXPECT_DOUBLE_EQ(Zoom(), 2.0);
+}
+
+TEST_F(DefaultsTest, AltArrowsAndTheMouseSideButtonsGoBackAndForward) {
+  for (const char* page : {"/a.html", "/b.html", "/c.html"}) {
+    FServer.Add(page, std::string("<title>") + page + "</title><p>" + page + "</p>");
+    NavigateAndWait(FServer.Url(page));
+  }
+  struct {
+    const char* Name;
+    bool Mouse;
+    guint What, State;
+    const char* Lands;
+  } const moves[] = {
+      {"Alt+Left", false, GDK_KEY_Left, GDK_MOD1_MASK, "/b.html"},
+      {"Alt+Right", false, GDK_KEY_Right, GDK_MOD1_MASK, "/c.html"},
+      {"back button", true, 8, 0, "/b.html"},
+      {"back key", false, GDK_KEY_Back, 0, "/a.html"},
+      {"forward button", true, 9, 0, "/b.html"},
+      {"forward key", false, GDK_KEY_Forward, 0, "/c.html"},
+  };
+  for (const auto& move : moves) {
+    SCOPED_TRACE(move.Name);
+    const int before = FCompleted;
+    if (move.Mouse)
+      Click(move.What, move.State);
+    else
+      Key(move.What, move.State);
+    ASSERT_TRUE(RunUntil([&] { return FCompleted > before; }, 20));
+    EXPECT_EQ(Source(), FServer.Url(move.Lands));
+  }
+
+  // With browser keys off the keys stay the page's; the mouse's buttons still go back.
+  ASSERT_EQ(FSettings->put_AreBrowserAcceleratorKeysEnabled(FALSE), S_OK);
+  const int before = FCompleted;
+  Key(GDK_KEY_Left, GDK_MOD1_MASK);
+  Click(8, 0);
+  ASSERT_TRUE(RunUntil([&] { return FCompleted > before; }, 20));
+  Settle();
+  EXPECT_EQ(FCompleted, before + 1) << "only the button went back";
+  EXPECT_EQ(Source(), FServer.Url("/b.html"));
+
+  // A host that handles Alt+Left keeps it.
+  ASSERT_EQ(FSettings->put_AreBrowserAcceleratorKeysEnabled(TRUE), S_OK);
+  HandleKeys([](UINT key) { return key == 0x25; });  // VK_LEFT
+  Key(GDK_KEY_Left, GDK_MOD1_MASK);
+  Settle();
+  EXPECT_EQ(FCompleted, before + 1);
 }
 
 }  // namespace
