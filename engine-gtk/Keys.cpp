@@ -28,6 +28,10 @@ gboolean OnButtonSignal(GtkWidget*, GdkEventButton* event, TWebView* self) {
 gboolean OnScrollSignal(GtkWidget*, GdkEventScroll* event, TWebView* self) {
   return Guarded(self, [&] { return self->OnScroll(event); });
 }
+gboolean OnLinkPolicySignal(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                            TWebView* self) {
+  return Guarded(self, [&] { return self->OnLinkPolicy(decision, type); });
+}
 
 }  // namespace
 
@@ -37,6 +41,7 @@ void TWebView::ConnectDefaults(GtkWidget* view) {
   g_signal_connect(view, "button-press-event", G_CALLBACK(OnButtonSignal), this);
   g_signal_connect(view, "button-release-event", G_CALLBACK(OnButtonSignal), this);
   g_signal_connect(view, "scroll-event", G_CALLBACK(OnScrollSignal), this);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(OnLinkPolicySignal), this);
 }
 
 bool TWebView::OnDefaultKey(const GdkEventKey* event) {

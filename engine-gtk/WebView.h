@@ -149,9 +149,11 @@ class TWebView final : public ComObject<ICoreWebView2_4> {
   gboolean OnDownloadDecideDestination(WebKitDownload* download, const char* suggestedName);
   void OnDownloadStarted(WebKitDownload* download);
   // The everyday defaults a user meets: browser keys and mouse buttons
-  // (Keys.cpp) and zoom (Zoom.cpp).
+  // (Keys.cpp), zoom (Zoom.cpp) and links opened in a window of their own
+  // (Popups.cpp).
   gboolean OnMouseButton(const GdkEventButton* event);
   gboolean OnScroll(const GdkEventScroll* event);
+  gboolean OnLinkPolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
 
  private:
   struct TNavigation {
@@ -175,6 +177,7 @@ class TWebView final : public ComObject<ICoreWebView2_4> {
   void ConnectDefaults(GtkWidget* view);
   bool OnDefaultKey(const GdkEventKey* event);
   bool StepZoom(int direction);  // +1 in, -1 out, 0 back to 100%
+  void OpenLinkWindow(const std::string& uri);
   void DisconnectSignals();
   ComPtr<ICoreWebView2Controller> ControllerRef() const {
     return ComPtr<ICoreWebView2Controller>(FController);

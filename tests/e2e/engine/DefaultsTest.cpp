@@ -1,6 +1,6 @@
 // The everyday defaults of the Linux engine against the real WebKitGTK: zoom,
-// back and forward; each through the event a host can take it with, and the
-// setting that turns it off.
+// back and forward, links opened in a new window; each through the event a
+// host can take it with, and the setting that turns it off.
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +25,19 @@ std::string TempFolder() {
   std::string out = path ? path : "/tmp";
   g_free(path);
   return out;
+}
+
+// Toplevel windows of this process whose title is `title` and that are shown.
+std::vector<GtkWindow*> ShownWindowsTitled(const std::string& title) {
+  std::vector<GtkWindow*> found;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* it = all; it; it = it->next) {
+    GtkWindow* window = GTK_WINDOW(it->data);
+    const char* text = gtk_window_get_title(window);
+    if (text && title == text && gtk_widget_get_visible(GTK_WIDGET(window))) found.push_back(window);
+  }
+  g_list_free(all);
+  return found;
 }
 
 // Lets the main loop run for a while: for checks that something did NOT happen.
@@ -105,6 +118,7 @@ class DefaultsTest : public ::testing::Test {
     FController = nullptr;
     FEnvironment = nullptr;
     if (FWindow) gtk_widget_destroy(FWindow);
+    for (GtkWindow* window : ShownWindowsTitled("target")) gtk_widget_destroy(GTK_WIDGET(window));
   }
 
   void NavigateAndWait(const std::string& url) {
@@ -364,6 +378,62 @@ TEST_F(DefaultsTest, AltArrowsAndTheMouseSideButtonsGoBackAndForward) {
   Key(GDK_KEY_Left, GDK_MOD1_MASK);
   Settle();
   EXPECT_EQ(FCompleted, before + 1);
+}
+
+TEST_F(DefaultsTest, CtrlClickAndMiddleClickOnALinkAskForANewWindowAndKeepThePage) {
+  FServer.Add("/links.html",
+              "<title>links</title><style>html,body{margin:0;height:100%}a{display:block;height:100%}</style>"
+              "<a href=\"/target.html\">a link over the whole page</a>");
+  FServer.Add("/target.html", "<title>target</title><p>target</p>");
+  NavigateAndWait(FServer.Url("/links.html"));
+  struct TRequest {
+    std::string Uri;
+    BOOL UserInitiated;
+  };
+  std::vector<TRequest> requests;
+  bool handle = true;
+  EventRegistrationToken token{};
+  ASSERT_EQ(FWebView->add_NewWindowRequested(
+                Handler<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
+                        ICoreWebView2NewWindowRequestedEventArgs*>(
+                    [&](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+                      TRequest r{};
+                      LPWSTR uri = nullptr;
+                      args->get_Uri(&uri);
+                      r.Uri = Take(uri);
+                      args->get_IsUserInitiated(&r.UserInitiated);
+                      requests.push_back(r);
+                      if (handle) args->put_Handled(TRUE);
+                      return S_OK;
+                    })
+                    .get(),
+                &token),
+            S_OK);
+
+  // Handled by the host: nothing opens, and the page stays.
+  Click(1, kCtrl);
+  ASSERT_TRUE(RunUntil([&] { return requests.size() == 1; }, 20));
+  EXPECT_EQ(requests[0].Uri, FServer.Url("/target.html"));
+  EXPECT_TRUE(requests[0].UserInitiated);
+  Click(1, GDK_SHIFT_MASK);
+  ASSERT_TRUE(RunUntil([&] { return requests.size() == 2; }, 20));
+  Settle();
+  EXPECT_EQ(Source(), FServer.Url("/links.html"));
+  EXPECT_TRUE(ShownWindowsTitled("target").empty());
+
+  // Left to the engine: a window of its own shows the link.
+  handle = false;
+  Click(2, 0);
+  ASSERT_TRUE(RunUntil([&] { return requests.size() == 3; }, 20));
+  ASSERT_TRUE(RunUntil([&] { return ShownWindowsTitled("target").size() == 1; }, 30));
+  EXPECT_EQ(Source(), FServer.Url("/links.html"));
+
+  // A plain click still follows the link in place.
+  const int before = FCompleted;
+  Click(1, 0);
+  ASSERT_TRUE(RunUntil([&] { return FCompleted > before; }, 20));
+  EXPECT_EQ(Source(), FServer.Url("/target.html"));
+  EXPECT_EQ(requests.size(), 3u);
 }
 
 }  // namespace
