@@ -32,6 +32,18 @@ gboolean OnLinkPolicySignal(WebKitWebView*, WebKitPolicyDecision* decision, WebK
                             TWebView* self) {
   return Guarded(self, [&] { return self->OnLinkPolicy(decision, type); });
 }
+void OnDocumentLoadSignal(WebKitWebView*, WebKitLoadEvent event, TWebView* self) {
+  Guarded(self, [&] {
+    self->OnDocumentChanged(event);
+    return FALSE;
+  });
+}
+void OnDocumentGoneSignal(WebKitWebView*, WebKitWebProcessTerminationReason, TWebView* self) {
+  Guarded(self, [&] {
+    self->OnDocumentChanged(WEBKIT_LOAD_COMMITTED);  // the document went with its process
+    return FALSE;
+  });
+}
 
 }  // namespace
 
@@ -42,6 +54,8 @@ void TWebView::ConnectDefaults(GtkWidget* view) {
   g_signal_connect(view, "button-release-event", G_CALLBACK(OnButtonSignal), this);
   g_signal_connect(view, "scroll-event", G_CALLBACK(OnScrollSignal), this);
   g_signal_connect(view, "decide-policy", G_CALLBACK(OnLinkPolicySignal), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(OnDocumentLoadSignal), this);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(OnDocumentGoneSignal), this);
 }
 
 bool TWebView::OnDefaultKey(const GdkEventKey* event) {

@@ -323,6 +323,7 @@ HRESULT TWebView::CloseView() {
   ComPtr<TWebView> keep(this);
   if (FCancellable) g_cancellable_cancel(FCancellable.get());
   DisconnectSignals();
+  AbandonPermissionRequests();
   if (FContent) {
     for (auto& entry : FScripts) {
       webkit_user_content_manager_remove_script(FContent.get(), entry.second);
@@ -843,37 +844,7 @@ void TWebView::OnClose() {
   FWindowCloseRequested.Fire(static_cast<ICoreWebView2*>(this), static_cast<IUnknown*>(nullptr));
 }
 
-gboolean TWebView::OnPermissionRequest(WebKitPermissionRequest* request) {
-  if (FClosed || FPermissionRequested.Empty()) return FALSE;
-  COREWEBVIEW2_PERMISSION_KIND kind = COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION;
-  if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) {
-    kind = COREWEBVIEW2_PERMISSION_KIND_GEOLOCATION;
-  } else if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
-    kind = COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS;
-  } else if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
-    kind = webkit_user_media_permission_is_for_video_device(WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request))
-               ? COREWEBVIEW2_PERMISSION_KIND_CAMERA
-               : COREWEBVIEW2_PERMISSION_KIND_MICROPHONE;
-  } else if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) {
-    kind = COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ;
-  }
-  auto args = MakeCom<TPermissionRequestedEventArgs>(ViewUri(WEBKIT_WEB_VIEW(FView.get())), kind, true);
-  g_object_ref(request);
-  TPermissionRequestedEventArgs* raw = args.get();
-  ComPtr<TPermissionRequestedEventArgs> keepArgs = args;
-  args->SetDecision([request, raw, keepArgs] {
-    // "Default" is WebKit's default answer: deny.
-    if (raw->State() == COREWEBVIEW2_PERMISSION_STATE_ALLOW)
-      webkit_permission_request_allow(request);
-    else
-      webkit_permission_request_deny(request);
-    g_object_unref(request);
-  });
-  FPermissionRequested.Fire(static_cast<ICoreWebView2*>(this),
-                            static_cast<ICoreWebView2PermissionRequestedEventArgs*>(args.get()));
-  args->Settle();
-  return TRUE;
-}
+gboolean TWebView::OnPermissionRequest(WebKitPermissionRequest* request) { return RequestPermission(request); }
 
 gboolean TWebView::OnFullscreen(bool entering) {
   if (FClosed || FContainsFullScreenElement == entering) return FALSE;

@@ -1,6 +1,7 @@
 // The everyday defaults of the Linux engine against the real WebKitGTK: zoom,
-// back and forward, links opened in a new window; each through the event a
-// host can take it with, and the setting that turns it off.
+// back and forward, links opened in a new window, permission requests and
+// their prompt; each through the event a host can take it with, and the
+// setting that turns it off.
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,12 @@ class DefaultsTest : public ::testing::Test {
     for (GtkWindow* window : ShownWindowsTitled("target")) gtk_widget_destroy(GTK_WIDGET(window));
   }
 
+  // Loads the asking page and clicks it.
+  void Ask(const std::string& url) {
+    NavigateAndWait(url);
+    Click(1, 0);
+  }
+
   void NavigateAndWait(const std::string& url) {
     const int before = FCompleted;
     ASSERT_EQ(FWebView->Navigate(W(url).c_str()), S_OK) << url;
@@ -227,6 +234,7 @@ class DefaultsTest : public ::testing::Test {
   }
 
   TPageServer FServer;
+  TPageServer FOtherServer;  // another origin: the same host on another port
   GtkWidget* FWindow = nullptr;
   GtkWidget* FFixed = nullptr;
   ComPtr<ICoreWebView2Environment> FEnvironment;
@@ -434,6 +442,119 @@ TEST_F(DefaultsTest, CtrlClickAndMiddleClickOnALinkAskForANewWindowAndKeepThePag
   ASSERT_TRUE(RunUntil([&] { return FCompleted > before; }, 20));
   EXPECT_EQ(Source(), FServer.Url("/target.html"));
   EXPECT_EQ(requests.size(), 3u);
+}
+
+// Asks for notifications when clicked (WebKit refuses a request made without a user gesture)
+// and posts the answer.
+const char* const kAskPage =
+    "<title>ask</title><style>html{height:100%}</style><script>"
+    "document.documentElement.onclick = function () {"
+    "  Notification.requestPermission().then(function (answer) { chrome.webview.postMessage(answer); });"
+    "};</script>";
+
+std::string OnLocalhost(const std::string& url) {
+  const auto at = url.find("127.0.0.1");
+  return url.substr(0, at) + "localhost" + url.substr(at + 9);
+}
+
+TEST_F(DefaultsTest, PermissionRequestsAreTheHostsNowOrLaterElseTheUsers) {
+  FServer.Add("/ask.html", kAskPage);
+  COREWEBVIEW2_PERMISSION_STATE answer = COREWEBVIEW2_PERMISSION_STATE_ALLOW;
+  bool defer = false;
+  std::vector<COREWEBVIEW2_PERMISSION_KIND> kinds;
+  ComPtr<ICoreWebView2Deferral> deferral;
+  ComPtr<ICoreWebView2PermissionRequestedEventArgs> deferredArgs;
+  EventRegistrationToken token{};
+  ASSERT_EQ(FWebView->add_PermissionRequested(
+                Handler<ICoreWebView2PermissionRequestedEventHandler, ICoreWebView2*,
+                        ICoreWebView2PermissionRequestedEventArgs*>(
+                    [&](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
+                      COREWEBVIEW2_PERMISSION_KIND kind{};
+                      args->get_PermissionKind(&kind);
+                      kinds.push_back(kind);
+                      EXPECT_EQ(args->put_State(static_cast<COREWEBVIEW2_PERMISSION_STATE>(7)), E_INVALIDARG);
+                      if (defer) {
+                        deferredArgs = ComPtr<ICoreWebView2PermissionRequestedEventArgs>(args);
+                        return args->GetDeferral(deferral.put());
+                      }
+                      return args->put_State(answer);
+                    })
+                    .get(),
+                &token),
+            S_OK);
+
+  // Answered inside the handler, each way (two sites, as a page remembers a site's answer).
+  Ask(FServer.Url("/ask.html"));
+  ASSERT_TRUE(RunUntil([&] { return !FMessages.empty(); }, 20));
+  EXPECT_EQ(FMessages.back(), "granted");
+  EXPECT_EQ(kinds.back(), COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS);
+  answer = COREWEBVIEW2_PERMISSION_STATE_DENY;
+  FMessages.clear();
+  Ask(OnLocalhost(FServer.Url("/ask.html")));
+  ASSERT_TRUE(RunUntil([&] { return !FMessages.empty(); }, 20));
+  EXPECT_EQ(FMessages.back(), "denied");
+  EXPECT_TRUE(ShownWindowsTitled("Permission request").empty()) << "the host answered; nobody is asked";
+
+  // Answered later through the deferral (a third site: another port): the page waits for it.
+  defer = true;
+  FMessages.clear();
+  FOtherServer.Add("/ask.html", kAskPage);
+  Ask(FOtherServer.Url("/ask.html"));
+  ASSERT_TRUE(RunUntil([&] { return deferral.get() != nullptr; }, 20));
+  Settle(300);
+  EXPECT_TRUE(FMessages.empty()) << "the page waits for the deferred answer";
+  EXPECT_TRUE(ShownWindowsTitled("Permission request").empty());
+  ASSERT_EQ(deferredArgs->put_State(COREWEBVIEW2_PERMISSION_STATE_ALLOW), S_OK);
+  ASSERT_EQ(deferral->Complete(), S_OK);
+  EXPECT_NE(deferral->Complete(), S_OK) << "a deferral completes once";
+  ASSERT_TRUE(RunUntil([&] { return !FMessages.empty(); }, 20));
+  EXPECT_EQ(FMessages.back(), "granted");
+  EXPECT_EQ(kinds.size(), 3u);
+}
+
+TEST_F(DefaultsTest, AnUnansweredRequestAsksTheUserAndIsDroppedWithItsPage) {
+  FServer.Add("/ask.html", kAskPage);
+  FServer.Add("/other.html", "<title>other</title>");
+
+  // No handler: the user is asked, over the window, and the answer reaches the page.
+  Ask(FServer.Url("/ask.html"));
+  ASSERT_TRUE(RunUntil([&] { return ShownWindowsTitled("Permission request").size() == 1; }, 20));
+  GtkWindow* prompt = ShownWindowsTitled("Permission request").front();
+  EXPECT_EQ(gtk_window_get_transient_for(prompt), GTK_WINDOW(FWindow));
+  gtk_dialog_response(GTK_DIALOG(prompt), GTK_RESPONSE_ACCEPT);
+  ASSERT_TRUE(RunUntil([&] { return !FMessages.empty(); }, 20));
+  EXPECT_EQ(FMessages.back(), "granted");
+  EXPECT_TRUE(ShownWindowsTitled("Permission request").empty());
+
+  // The page goes away while the user has not answered: the prompt goes with it.
+  FMessages.clear();
+  Ask(OnLocalhost(FServer.Url("/ask.html")));
+  ASSERT_TRUE(RunUntil([&] { return ShownWindowsTitled("Permission request").size() == 1; }, 20));
+  NavigateAndWait(FServer.Url("/other.html"));
+  EXPECT_TRUE(ShownWindowsTitled("Permission request").empty());
+
+  // A host that defers and answers after the page has gone changes nothing.
+  ComPtr<ICoreWebView2Deferral> deferral;
+  ComPtr<ICoreWebView2PermissionRequestedEventArgs> deferredArgs;
+  EventRegistrationToken token{};
+  ASSERT_EQ(FWebView->add_PermissionRequested(
+                Handler<ICoreWebView2PermissionRequestedEventHandler, ICoreWebView2*,
+                        ICoreWebView2PermissionRequestedEventArgs*>(
+                    [&](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
+                      deferredArgs = ComPtr<ICoreWebView2PermissionRequestedEventArgs>(args);
+                      return args->GetDeferral(deferral.put());
+                    })
+                    .get(),
+                &token),
+            S_OK);
+  FOtherServer.Add("/ask.html", kAskPage);
+  Ask(FOtherServer.Url("/ask.html"));
+  ASSERT_TRUE(RunUntil([&] { return deferral.get() != nullptr; }, 20));
+  NavigateAndWait(FServer.Url("/other.html"));
+  EXPECT_EQ(deferral->Complete(), S_OK);  // State still Default: would have asked the user
+  Settle(300);
+  EXPECT_TRUE(ShownWindowsTitled("Permission request").empty());
+  EXPECT_TRUE(FMessages.empty());
 }
 
 }  // namespace
