@@ -1,9 +1,9 @@
 // The browser keys and mouse buttons a user expects of the runtime, after
 // the host has had AcceleratorKeyPressed: F5/Ctrl+R reload
 // (ProcessFailure.cpp), Ctrl+plus/minus/0 zoom (Zoom.cpp), Alt+Left/Right
-// and the keyboard's Back/Forward keys go back and forward.
-// AreBrowserAcceleratorKeysEnabled turns the keys off; the mouse's back and
-// forward buttons (8 and 9) stay, as with the runtime.
+// and the keyboard's Back/Forward keys go back and forward, Ctrl+P prints
+// (Printing.cpp). AreBrowserAcceleratorKeysEnabled turns the keys off; the
+// mouse's back and forward buttons (8 and 9) stay, as with the runtime.
 #define G_LOG_DOMAIN "brisvane-engine"
 #include "WebView.h"
 
@@ -74,6 +74,14 @@ bool TWebView::OnDefaultKey(const GdkEventKey* event) {
       case GDK_KEY_KP_Subtract: return StepZoom(-1);
       case GDK_KEY_0:
       case GDK_KEY_KP_0: return state == GDK_CONTROL_MASK && StepZoom(0);
+      case GDK_KEY_p:
+        if (state != GDK_CONTROL_MASK) return false;
+        g_debug("print key");
+        {
+          ComPtr<TWebView> keep(this);
+          PostToMainLoop([keep] { keep->RunPrintDialog(); });
+        }
+        return true;
       default: return false;
     }
   }

@@ -154,12 +154,14 @@ class TWebView final : public ComObject<ICoreWebView2_4> {
   void OnDownloadStarted(WebKitDownload* download);
   // The everyday defaults a user meets: browser keys and mouse buttons
   // (Keys.cpp), zoom (Zoom.cpp), links opened in a window of their own
-  // (Popups.cpp) and permission prompts (Permissions.cpp).
+  // (Popups.cpp), permission prompts (Permissions.cpp) and printing
+  // (Printing.cpp).
   gboolean OnMouseButton(const GdkEventButton* event);
   gboolean OnScroll(const GdkEventScroll* event);
   gboolean OnLinkPolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
   void OnDocumentChanged(WebKitLoadEvent event);
   void AnswerPermission(const std::shared_ptr<TPendingPermission>& pending, COREWEBVIEW2_PERMISSION_STATE state);
+  void RunPrintDialog();
 
  private:
   struct TNavigation {

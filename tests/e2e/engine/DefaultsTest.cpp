@@ -1,7 +1,7 @@
 // The everyday defaults of the Linux engine against the real WebKitGTK: zoom,
 // back and forward, links opened in a new window, permission requests and
-// their prompt; each through the event a host can take it with, and the
-// setting that turns it off.
+// their prompt, and the print key; each through the event a host can take it
+// with, and the setting that turns it off.
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -555,6 +555,43 @@ TEST_F(DefaultsTest, AnUnansweredRequestAsksTheUserAndIsDroppedWithItsPage) {
   Settle(300);
   EXPECT_TRUE(ShownWindowsTitled("Permission request").empty());
   EXPECT_TRUE(FMessages.empty());
+}
+
+TEST_F(DefaultsTest, CtrlPOpensThePrintDialogUnlessTheHostOrTheSettingKeepsIt) {
+  FServer.Add("/page.html", "<title>page</title><p>something to print</p>");
+  NavigateAndWait(FServer.Url("/page.html"));
+  // The dialog runs its own loop; close it from inside that loop once it shows.
+  struct TWatch {
+    int Seen = 0;
+  } watch;
+  const guint watcher = g_timeout_add(100, [](gpointer data) {
+    GList* all = gtk_window_list_toplevels();
+    for (GList* it = all; it; it = it->next) {
+      if (g_str_equal(G_OBJECT_TYPE_NAME(it->data), "GtkPrintUnixDialog") &&
+          gtk_widget_get_visible(GTK_WIDGET(it->data))) {
+        ++static_cast<TWatch*>(data)->Seen;
+        gtk_dialog_response(GTK_DIALOG(it->data), GTK_RESPONSE_CANCEL);
+      }
+    }
+    g_list_free(all);
+    return G_SOURCE_CONTINUE;
+  }, &watch);
+
+  const EventRegistrationToken token = HandleKeys([](UINT key) { return key == 'P'; });
+  Key(GDK_KEY_p, kCtrl);
+  Settle();
+  EXPECT_EQ(watch.Seen, 0) << "the host kept Ctrl+P";
+  FController->remove_AcceleratorKeyPressed(token);
+
+  ASSERT_EQ(FSettings->put_AreBrowserAcceleratorKeysEnabled(FALSE), S_OK);
+  Key(GDK_KEY_p, kCtrl);
+  Settle();
+  EXPECT_EQ(watch.Seen, 0) << "browser keys are off";
+  ASSERT_EQ(FSettings->put_AreBrowserAcceleratorKeysEnabled(TRUE), S_OK);
+
+  Key(GDK_KEY_p, kCtrl);
+  EXPECT_TRUE(RunUntil([&] { return watch.Seen > 0; }, 30));
+  g_source_remove(watcher);
 }
 
 }  // namespace
