@@ -37,6 +37,7 @@ class TEnvironment final : public ComObject<ICoreWebView2Environment> {
  public:
   TEnvironment(TGObjectPtr<WebKitWebContext> context, std::string userDataFolder);
   WebKitWebContext* Context() const { return FContext.get(); }
+  const std::string& UserDataFolder() const { return FUserDataFolder; }
 
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parentWindow, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;

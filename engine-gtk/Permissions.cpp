@@ -2,8 +2,8 @@
 // clipboard): PermissionRequested first; what the host leaves at Default,
 // inside its handler or through its deferral, is asked of the user in a small
 // dialog over the window, as the runtime asks. The user's Allow or Block
-// holds for that site and kind for as long as the engine's context lives
-// (the runtime keeps it in the profile). A request whose document goes away
+// holds for that site and kind, kept in the user-data folder as the runtime
+// keeps it in its profile. A request whose document goes away
 // (a new page, a dead process, a closed view) is refused at once, its
 // prompt closed and WebKit's request let go; an answer given to it later
 // changes nothing.
@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -23,7 +24,7 @@ namespace engine {
 struct TPendingPermission {
   TGObjectPtr<WebKitPermissionRequest> Request;
   TGObjectPtr<WebKitWebContext> Context;
-  std::string Origin;
+  std::string Origin;  // empty when the page has no site to remember an answer for
   COREWEBVIEW2_PERMISSION_KIND Kind = COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION;
   bool Camera = false;
   bool Microphone = false;
@@ -36,36 +37,86 @@ struct TPendingPermission {
 
 namespace {
 
-using TRemembered = std::map<std::string, bool>;
+// The user's answers: "allow" or "block", a kind and a site, a line each, in
+// the user-data folder. Kept with the context too, so that views sharing the
+// folder share them; the file is read once per context and written whole after
+// each answer. Lines that do not read as an answer are skipped.
+struct TRemembered {
+  std::string File;
+  std::map<std::pair<std::string, std::string>, bool> Answers;  // (site, kind) -> allowed
 
-// The user's answers, kept with the context so that views sharing a user-data
-// folder share them, as they share the site data.
-TRemembered& Remembered(WebKitWebContext* context) {
-  static const char* const kKey = "brisvane-permission-answers";
-  auto* answers = static_cast<TRemembered*>(g_object_get_data(G_OBJECT(context), kKey));
-  if (!answers) {
-    answers = new TRemembered;
-    g_object_set_data_full(G_OBJECT(context), kKey, answers,
-                           [](gpointer data) { delete static_cast<TRemembered*>(data); });
+  void Load() {
+    gchar* text = nullptr;
+    gsize size = 0;
+    if (!g_file_get_contents(File.c_str(), &text, &size, nullptr)) return;
+    std::istringstream lines(std::string(text, size));
+    g_free(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+      std::istringstream fields(line);
+      std::string answer, kind, site, rest;
+      if (!(fields >> answer >> kind >> site) || (fields >> rest)) continue;
+      if (answer != "allow" && answer != "block") continue;
+      Answers[{site, kind}] = answer == "allow";
+    }
   }
-  return *answers;
+
+  void Save() const {
+    std::string text;
+    for (const auto& entry : Answers)
+      text += (entry.second ? "allow " : "block ") + entry.first.second + " " + entry.first.first + "\n";
+    GError* error = nullptr;
+    if (!g_file_set_contents_full(File.c_str(), text.data(), static_cast<gssize>(text.size()),
+                                  G_FILE_SET_CONTENTS_CONSISTENT, 0600, &error)) {
+      g_message("permission answers not kept: %s", error ? error->message : File.c_str());
+    }
+    if (error) g_error_free(error);
+  }
+};
+
+TRemembered& Remembered(WebKitWebContext* context, const std::string& userDataFolder = "") {
+  static const char* const kKey = "brisvane-permission-answers";
+  auto* remembered = static_cast<TRemembered*>(g_object_get_data(G_OBJECT(context), kKey));
+  if (!remembered) {
+    remembered = new TRemembered;
+    g_object_set_data_full(G_OBJECT(context), kKey, remembered,
+                           [](gpointer data) { delete static_cast<TRemembered*>(data); });
+    if (!userDataFolder.empty()) {
+      std::unique_ptr<char, TGFree> file(
+          g_build_filename(userDataFolder.c_str(), "permission-answers", nullptr));
+      remembered->File = file.get();
+      remembered->Load();
+    }
+  }
+  return *remembered;
 }
 
-std::string RememberKey(const TPendingPermission& pending) {
-  return pending.Origin + " " + std::to_string(static_cast<int>(pending.Kind)) +
-         (pending.Camera && pending.Microphone ? "+" : "");
+const char* KindName(const TPendingPermission& pending) {
+  switch (pending.Kind) {
+    case COREWEBVIEW2_PERMISSION_KIND_GEOLOCATION: return "geolocation";
+    case COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS: return "notifications";
+    case COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ: return "clipboard-read";
+    case COREWEBVIEW2_PERMISSION_KIND_CAMERA: return pending.Microphone ? "camera+microphone" : "camera";
+    case COREWEBVIEW2_PERMISSION_KIND_MICROPHONE: return "microphone";
+    default: return "other";
+  }
 }
 
-// scheme://host[:port] of the page, or the address itself when it has no host.
+// scheme://host[:port] of a page on a site; empty for any other address
+// (about:blank, data:, a file), whose answers are not remembered.
 std::string OriginOf(const std::string& uri) {
   GUri* parsed = g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (!parsed) return uri;
-  std::string origin = uri;
-  if (const char* host = g_uri_get_host(parsed)) {
+  if (!parsed) return "";
+  std::string origin;
+  const char* host = g_uri_get_host(parsed);
+  if (host && *host) {
     origin = std::string(g_uri_get_scheme(parsed)) + "://" + host;
     if (g_uri_get_port(parsed) > 0) origin += ":" + std::to_string(g_uri_get_port(parsed));
   }
   g_uri_unref(parsed);
+  // One word on a line of the answers file.
+  for (unsigned char c : origin)
+    if (c <= ' ' || c == 0x7F) return "";
   return origin;
 }
 
@@ -90,7 +141,11 @@ void OnPromptResponse(GtkDialog* prompt, gint response, gpointer) {
   const bool decided = response == GTK_RESPONSE_ACCEPT || response == GTK_RESPONSE_REJECT;
   const bool allow = response == GTK_RESPONSE_ACCEPT;
   // Closing the prompt refuses this time without deciding for the site.
-  if (decided && pending->Context) Remembered(pending->Context.get())[RememberKey(*pending)] = allow;
+  if (decided && pending->Context && !pending->Origin.empty()) {
+    TRemembered& remembered = Remembered(pending->Context.get());
+    remembered.Answers[{pending->Origin, KindName(*pending)}] = allow;
+    if (!remembered.File.empty()) remembered.Save();
+  }
   g_debug("permission prompt answered %d", response);
   pending->Answer(allow);
 }
@@ -116,6 +171,7 @@ gboolean TWebView::RequestPermission(WebKitPermissionRequest* request) {
   auto pending = std::make_shared<TPendingPermission>();
   pending->Request = TGObjectPtr<WebKitPermissionRequest>::Share(request);
   pending->Context = TGObjectPtr<WebKitWebContext>::Share(FEnvironment->Context());
+  Remembered(pending->Context.get(), FEnvironment->UserDataFolder());  // read once per context
   const std::string uri = ViewUri(WEBKIT_WEB_VIEW(FView.get()));
   pending->Origin = OriginOf(uri);
   if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) {
@@ -158,8 +214,8 @@ void TWebView::AnswerPermission(const std::shared_ptr<TPendingPermission>& pendi
   if (FClosed || state == COREWEBVIEW2_PERMISSION_STATE_DENY) return pending->Answer(false);
   if (state == COREWEBVIEW2_PERMISSION_STATE_ALLOW) return pending->Answer(true);
   if (pending->Kind == COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION) return pending->Answer(false);
-  const TRemembered& answers = Remembered(pending->Context.get());
-  const auto known = answers.find(RememberKey(*pending));
+  const auto& answers = Remembered(pending->Context.get()).Answers;
+  const auto known = answers.find({pending->Origin, KindName(*pending)});
   if (known != answers.end()) return pending->Answer(known->second);
   PromptPermission(pending);
 }
@@ -168,7 +224,8 @@ void TWebView::PromptPermission(const std::shared_ptr<TPendingPermission>& pendi
   GtkWidget* toplevel = gtk_widget_get_toplevel(FView.get());
   GtkWindow* parent = gtk_widget_is_toplevel(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
   GtkWidget* prompt = gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_QUESTION,
-                                             GTK_BUTTONS_NONE, "%s wants to %s", pending->Origin.c_str(),
+                                             GTK_BUTTONS_NONE, "%s wants to %s",
+                                             pending->Origin.empty() ? "This page" : pending->Origin.c_str(),
                                              WhatIsAsked(*pending));
   gtk_window_set_title(GTK_WINDOW(prompt), "Permission request");
   gtk_dialog_add_buttons(GTK_DIALOG(prompt), "_Block", GTK_RESPONSE_REJECT, "_Allow", GTK_RESPONSE_ACCEPT,
