@@ -150,6 +150,16 @@ void OnPromptResponse(GtkDialog* prompt, gint response, gpointer) {
   pending->Answer(allow);
 }
 
+// The prompt may go before it is answered, with the window it belongs to:
+// that refuses once, and leaves nothing pointing at it.
+void OnPromptDestroy(GtkWidget* prompt, gpointer) {
+  auto* held = static_cast<std::shared_ptr<TPendingPermission>*>(g_object_get_data(G_OBJECT(prompt), kPromptRequest));
+  if (!held) return;
+  const std::shared_ptr<TPendingPermission> pending = *held;
+  pending->Prompt = nullptr;
+  pending->Answer(false);
+}
+
 }  // namespace
 
 void TPendingPermission::Answer(bool allow) {
@@ -237,6 +247,7 @@ void TWebView::PromptPermission(const std::shared_ptr<TPendingPermission>& pendi
   g_object_set_data_full(G_OBJECT(prompt), kPromptRequest, held,
                          [](gpointer data) { delete static_cast<std::shared_ptr<TPendingPermission>*>(data); });
   g_signal_connect(prompt, "response", G_CALLBACK(OnPromptResponse), nullptr);
+  g_signal_connect(prompt, "destroy", G_CALLBACK(OnPromptDestroy), nullptr);
   pending->Prompt = prompt;
   gtk_widget_show_all(prompt);
 }

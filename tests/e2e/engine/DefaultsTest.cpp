@@ -557,6 +557,18 @@ TEST_F(DefaultsTest, AnUnansweredRequestAsksTheUserAndIsDroppedWithItsPage) {
   EXPECT_TRUE(FMessages.empty());
 }
 
+// The window closes while the user is being asked: the prompt goes with it and nothing is left
+// pointing at it when the view closes after.
+TEST_F(DefaultsTest, APromptGoesWithItsWindow) {
+  FServer.Add("/ask.html", kAskPage);
+  Ask(FServer.Url("/ask.html"));
+  ASSERT_TRUE(RunUntil([&] { return ShownWindowsTitled("Permission request").size() == 1; }, 20));
+  gtk_widget_destroy(FWindow);
+  FWindow = nullptr;
+  EXPECT_TRUE(RunUntil([&] { return ShownWindowsTitled("Permission request").empty(); }, 10));
+  EXPECT_EQ(FController->Close(), S_OK);
+}
+
 TEST_F(DefaultsTest, CtrlPOpensThePrintDialogUnlessTheHostOrTheSettingKeepsIt) {
   FServer.Add("/page.html", "<title>page</title><p>something to print</p>");
   NavigateAndWait(FServer.Url("/page.html"));
@@ -604,6 +616,9 @@ int main(int argc, char** argv) {
     g_mkdir_with_parents(path.c_str(), 0700);
     g_setenv(name, path.c_str(), TRUE);
   }
+  // A critical from GLib or GTK here is a fault in how the engine uses them (a widget used
+  // after it has gone, say): stop at it.
+  g_log_set_always_fatal(static_cast<GLogLevelFlags>(G_LOG_FATAL_MASK | G_LOG_LEVEL_CRITICAL));
   gtk_init(&argc, &argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
