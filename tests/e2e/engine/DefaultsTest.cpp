@@ -255,8 +255,11 @@ TEST_F(DefaultsTest, ZoomFactorIsCheckedHeldToTheRuntimesRangeAndReported) {
   for (double bad : {0.0, -0.0, -1.0, nan, inf, -inf}) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(FController->put_ZoomFactor(bad), E_INVALIDARG);
-    EXPECT_EQ(FController->SetBoundsAndZoomFactor(RECT{0, 0, 640, 480}, bad), E_INVALIDARG);
+    EXPECT_EQ(FController->SetBoundsAndZoomFactor(RECT{0, 0, 320, 240}, bad), E_INVALIDARG);
   }
+  RECT bounds{};
+  ASSERT_EQ(FController->get_Bounds(&bounds), S_OK);
+  EXPECT_EQ(bounds.right, 640) << "a refused call changes nothing";
   EXPECT_EQ(Zoom(), 1.0);
   EXPECT_TRUE(FZoomChanges.empty());
 
