@@ -2,6 +2,7 @@
 
 #include "UserFolders.h"
 #include "WebView.h"
+#include "Zoom.h"
 
 #include <glib/gstdio.h>
 #include <unistd.h>
@@ -249,6 +250,13 @@ HRESULT TSettings::put_UserAgent(LPCWSTR v) {
   return S_OK;
   ENGINE_CATCH_HR
 }
+HRESULT TSettings::get_AreBrowserAcceleratorKeysEnabled(BOOL* v) {
+  return GetFlag(FBrowserAcceleratorKeysEnabled, v);
+}
+HRESULT TSettings::put_AreBrowserAcceleratorKeysEnabled(BOOL v) {
+  FBrowserAcceleratorKeysEnabled = v != FALSE;
+  return S_OK;
+}
 
 // --- TController -------------------------------------------------------------
 
@@ -276,6 +284,7 @@ HRESULT TController::remove_ZoomFactorChanged(EventRegistrationToken t) {
   return FWebView->FZoomFactorChanged.Remove(t);
 }
 HRESULT TController::SetBoundsAndZoomFactor(RECT bounds, double zoom) {
+  if (!IsValidZoomFactor(zoom)) return E_INVALIDARG;  // before anything changes
   const HRESULT hr = FWebView->SetBounds(bounds);
   return FAILED(hr) ? hr : FWebView->SetZoomFactor(zoom);
 }

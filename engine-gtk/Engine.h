@@ -37,6 +37,7 @@ class TEnvironment final : public ComObject<ICoreWebView2Environment> {
  public:
   TEnvironment(TGObjectPtr<WebKitWebContext> context, std::string userDataFolder);
   WebKitWebContext* Context() const { return FContext.get(); }
+  const std::string& UserDataFolder() const { return FUserDataFolder; }
 
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parentWindow, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
@@ -57,8 +58,8 @@ class TEnvironment final : public ComObject<ICoreWebView2Environment> {
 
 // Settings map onto WebKitSettings where WebKit has the feature; the rest are
 // remembered and honoured by the web view (dialogs, error page, messages,
-// context menu).
-class TSettings final : public ComObject<ICoreWebView2Settings2> {
+// context menu, zoom, browser keys).
+class TSettings final : public ComObject<ICoreWebView2Settings3> {
  public:
   explicit TSettings(WebKitSettings* settings);
   bool WebMessageEnabled() const { return FWebMessageEnabled; }
@@ -66,6 +67,7 @@ class TSettings final : public ComObject<ICoreWebView2Settings2> {
   bool DefaultContextMenusEnabled() const { return FDefaultContextMenusEnabled; }
   bool BuiltInErrorPageEnabled() const { return FBuiltInErrorPageEnabled; }
   bool ZoomControlEnabled() const { return FZoomControlEnabled; }
+  bool BrowserAcceleratorKeysEnabled() const { return FBrowserAcceleratorKeysEnabled; }
 
   HRESULT STDMETHODCALLTYPE get_IsScriptEnabled(BOOL* value) override;
   HRESULT STDMETHODCALLTYPE put_IsScriptEnabled(BOOL value) override;
@@ -87,6 +89,8 @@ class TSettings final : public ComObject<ICoreWebView2Settings2> {
   HRESULT STDMETHODCALLTYPE put_IsBuiltInErrorPageEnabled(BOOL value) override;
   HRESULT STDMETHODCALLTYPE get_UserAgent(LPWSTR* value) override;
   HRESULT STDMETHODCALLTYPE put_UserAgent(LPCWSTR value) override;
+  HRESULT STDMETHODCALLTYPE get_AreBrowserAcceleratorKeysEnabled(BOOL* value) override;
+  HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL value) override;
 
  private:
   TGObjectPtr<WebKitSettings> FSettings;
@@ -97,6 +101,7 @@ class TSettings final : public ComObject<ICoreWebView2Settings2> {
   bool FHostObjectsAllowed = true;
   bool FZoomControlEnabled = true;
   bool FBuiltInErrorPageEnabled = true;
+  bool FBrowserAcceleratorKeysEnabled = true;
 };
 
 class TController final : public ComObject<ICoreWebView2Controller> {

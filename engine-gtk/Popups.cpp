@@ -1,6 +1,7 @@
-// New windows a page opens. WebKit refuses window.open without a user gesture
-// (TSettings turns its automatic windows off), as the runtime's popup blocker
-// does; a request made with a gesture goes to NewWindowRequested first.
+// New windows a page opens, and links the user opens in a new window. WebKit
+// refuses window.open without a user gesture (TSettings turns its automatic
+// windows off), as the runtime's popup blocker does; a request made with a
+// gesture goes to NewWindowRequested first.
 #define G_LOG_DOMAIN "brisvane-engine"
 #include "WebView.h"
 
@@ -29,6 +30,19 @@ void OnPopupTitle(WebKitWebView* popup, GParamSpec*, gpointer) {
   if (gtk_widget_is_toplevel(window) && title) gtk_window_set_title(GTK_WINDOW(window), title);
 }
 
+// A plain 800x600 window titled after its page, holding a new view related
+// to `related`: it shares that view's settings, so it cannot open windows
+// without a gesture either. Shown by the caller.
+GtkWidget* NewPopupWindow(WebKitWebView* related) {
+  GtkWidget* popup = webkit_web_view_new_with_related_view(related);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+  gtk_container_add(GTK_CONTAINER(window), popup);
+  g_signal_connect(popup, "close", G_CALLBACK(OnPopupClose), nullptr);
+  g_signal_connect(popup, "notify::title", G_CALLBACK(OnPopupTitle), nullptr);
+  return popup;
+}
+
 }  // namespace
 
 GtkWidget* TWebView::OnCreate(WebKitNavigationAction* action) {
@@ -46,16 +60,48 @@ GtkWidget* TWebView::OnCreate(WebKitNavigationAction* action) {
     return nullptr;
   }
   if (args->Handled()) return nullptr;
-  // The related view shares this view's settings, so the popup cannot open
-  // windows without a gesture either.
-  GtkWidget* popup = webkit_web_view_new_with_related_view(WEBKIT_WEB_VIEW(FView.get()));
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
-  gtk_container_add(GTK_CONTAINER(window), popup);
+  GtkWidget* popup = NewPopupWindow(WEBKIT_WEB_VIEW(FView.get()));
   g_signal_connect(popup, "ready-to-show", G_CALLBACK(OnPopupReadyToShow), nullptr);
-  g_signal_connect(popup, "close", G_CALLBACK(OnPopupClose), nullptr);
-  g_signal_connect(popup, "notify::title", G_CALLBACK(OnPopupTitle), nullptr);
   return popup;
+}
+
+// Ctrl+click, Shift+click and a middle click on a link ask for a new window,
+// as in the runtime; the page the user was on stays. Only the user's own
+// clicks count: a page's synthetic click opens nothing.
+gboolean TWebView::OnLinkPolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+  if (FClosed || type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+      !webkit_navigation_action_is_user_gesture(action))
+    return FALSE;
+  const guint button = webkit_navigation_action_get_mouse_button(action);
+  const guint modifiers = webkit_navigation_action_get_modifiers(action);
+  const bool newWindow = button == GDK_BUTTON_MIDDLE ||
+                         (button == GDK_BUTTON_PRIMARY && (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)));
+  if (!newWindow) return FALSE;
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const std::string uri = request ? webkit_uri_request_get_uri(request) : "";
+  webkit_policy_decision_ignore(decision);
+  if (uri.empty()) return TRUE;
+  g_debug("link opened in a new window: %s", uri.c_str());
+  auto args = MakeCom<TNewWindowRequestedEventArgs>(uri, true);
+  FNewWindowRequested.Fire(static_cast<ICoreWebView2*>(this),
+                           static_cast<ICoreWebView2NewWindowRequestedEventArgs*>(args.get()));
+  if (FClosed) return TRUE;
+  if (ICoreWebView2* target = args->NewWindow()) {
+    target->Navigate(ToUtf16(uri).c_str());
+    return TRUE;
+  }
+  if (args->Handled()) return TRUE;
+  OpenLinkWindow(uri);
+  return TRUE;
+}
+
+void TWebView::OpenLinkWindow(const std::string& uri) {
+  GtkWidget* popup = NewPopupWindow(WEBKIT_WEB_VIEW(FView.get()));
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(popup), uri.c_str());
+  gtk_widget_show_all(gtk_widget_get_toplevel(popup));
 }
 
 }  // namespace engine

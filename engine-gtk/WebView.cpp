@@ -6,6 +6,7 @@
 #include "KeyMap.h"
 #include "PageChannel.h"
 #include "UserFolders.h"
+#include "Zoom.h"
 
 #include <cairo.h>
 #include <glib/gstdio.h>
@@ -266,6 +267,7 @@ HRESULT TWebView::Initialize() {
   FSettings = MakeCom<TSettings>(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)));
   FCancellable = TGObjectPtr<GCancellable>::Adopt(g_cancellable_new());
 
+  ConnectDefaults(view);  // first, so that a default may take a signal before the bookkeeping below
   g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicySignal), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChangedSignal), this);
   g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailedSignal), this);
@@ -319,6 +321,7 @@ HRESULT TWebView::CloseView() {
   ComPtr<TWebView> keep(this);
   if (FCancellable) g_cancellable_cancel(FCancellable.get());
   DisconnectSignals();
+  AbandonPermissionRequests();
   if (FContent) {
     for (auto& entry : FScripts) {
       webkit_user_content_manager_remove_script(FContent.get(), entry.second);
@@ -404,8 +407,8 @@ HRESULT TWebView::GetZoomFactor(double* zoom) {
 
 HRESULT TWebView::SetZoomFactor(double zoom) {
   WEBVIEW_GUARD;
-  if (!(zoom > 0.0) || zoom > 1000.0) return E_INVALIDARG;
-  webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(FView.get()), zoom);
+  if (!IsValidZoomFactor(zoom)) return E_INVALIDARG;
+  webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(FView.get()), ClampZoomFactor(zoom));
   return S_OK;
 }
 
@@ -839,37 +842,7 @@ void TWebView::OnClose() {
   FWindowCloseRequested.Fire(static_cast<ICoreWebView2*>(this), static_cast<IUnknown*>(nullptr));
 }
 
-gboolean TWebView::OnPermissionRequest(WebKitPermissionRequest* request) {
-  if (FClosed || FPermissionRequested.Empty()) return FALSE;
-  COREWEBVIEW2_PERMISSION_KIND kind = COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION;
-  if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) {
-    kind = COREWEBVIEW2_PERMISSION_KIND_GEOLOCATION;
-  } else if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
-    kind = COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS;
-  } else if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
-    kind = webkit_user_media_permission_is_for_video_device(WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request))
-               ? COREWEBVIEW2_PERMISSION_KIND_CAMERA
-               : COREWEBVIEW2_PERMISSION_KIND_MICROPHONE;
-  } else if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) {
-    kind = COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ;
-  }
-  auto args = MakeCom<TPermissionRequestedEventArgs>(ViewUri(WEBKIT_WEB_VIEW(FView.get())), kind, true);
-  g_object_ref(request);
-  TPermissionRequestedEventArgs* raw = args.get();
-  ComPtr<TPermissionRequestedEventArgs> keepArgs = args;
-  args->SetDecision([request, raw, keepArgs] {
-    // "Default" is WebKit's default answer: deny.
-    if (raw->State() == COREWEBVIEW2_PERMISSION_STATE_ALLOW)
-      webkit_permission_request_allow(request);
-    else
-      webkit_permission_request_deny(request);
-    g_object_unref(request);
-  });
-  FPermissionRequested.Fire(static_cast<ICoreWebView2*>(this),
-                            static_cast<ICoreWebView2PermissionRequestedEventArgs*>(args.get()));
-  args->Settle();
-  return TRUE;
-}
+gboolean TWebView::OnPermissionRequest(WebKitPermissionRequest* request) { return RequestPermission(request); }
 
 gboolean TWebView::OnFullscreen(bool entering) {
   if (FClosed || FContainsFullScreenElement == entering) return FALSE;
@@ -895,7 +868,7 @@ gboolean TWebView::OnKey(GdkEventKey* event) {
     FKeysDown.insert(hardware);
   else
     FKeysDown.erase(hardware);
-  if (FAcceleratorKeyPressed.Empty()) return ToBool(press && OnBrowserKey(event));
+  if (FAcceleratorKeyPressed.Empty()) return ToBool(press && OnDefaultKey(event));
 
   const bool ctrl = (event->state & GDK_CONTROL_MASK) != 0;
   const bool alt = (event->state & GDK_MOD1_MASK) != 0;
@@ -931,7 +904,7 @@ gboolean TWebView::OnKey(GdkEventKey* event) {
   FAcceleratorKeyPressed.Fire(controller.get(),
                               static_cast<ICoreWebView2AcceleratorKeyPressedEventArgs*>(args.get()));
   if (args->Handled()) return TRUE;
-  return ToBool(!FClosed && press && OnBrowserKey(event));
+  return ToBool(!FClosed && press && OnDefaultKey(event));
 }
 
 gboolean TWebView::OnContextMenu() { return ToBool(!FClosed && !FSettings->DefaultContextMenusEnabled()); }

@@ -9,10 +9,14 @@
 #include <gtk/gtk.h>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace engine {
+
+struct TPendingPermission;
 
 // The view's current address, empty when it has none.
 std::string ViewUri(WebKitWebView* view);
@@ -149,6 +153,16 @@ class TWebView final : public ComObject<ICoreWebView2_4> {
   void OnScriptMessage(JSCValue* value);
   gboolean OnDownloadDecideDestination(WebKitDownload* download, const char* suggestedName);
   void OnDownloadStarted(WebKitDownload* download);
+  // The everyday defaults a user meets: browser keys and mouse buttons
+  // (Keys.cpp), zoom (Zoom.cpp), links opened in a window of their own
+  // (Popups.cpp), permission prompts (Permissions.cpp) and printing
+  // (Printing.cpp).
+  gboolean OnMouseButton(const GdkEventButton* event);
+  gboolean OnScroll(const GdkEventScroll* event);
+  gboolean OnLinkPolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+  void OnDocumentChanged(WebKitLoadEvent event);
+  void AnswerPermission(const std::shared_ptr<TPendingPermission>& pending, COREWEBVIEW2_PERMISSION_STATE state);
+  void RunPrintDialog();
 
  private:
   void CheckSameDocumentChange();
@@ -158,6 +172,13 @@ class TWebView final : public ComObject<ICoreWebView2_4> {
   void ShowRecoveryPage(const std::string& uri, WebKitWebProcessTerminationReason reason);
   void ReloadPage(bool bypassCache);
   bool OnBrowserKey(const GdkEventKey* event);
+  void ConnectDefaults(GtkWidget* view);
+  bool OnDefaultKey(const GdkEventKey* event);
+  bool StepZoom(int direction);  // +1 in, -1 out, 0 back to 100%
+  void OpenLinkWindow(const std::string& uri);
+  gboolean RequestPermission(WebKitPermissionRequest* request);
+  void PromptPermission(const std::shared_ptr<TPendingPermission>& pending);
+  void AbandonPermissionRequests();
   void DisconnectSignals();
   ComPtr<ICoreWebView2Controller> ControllerRef() const {
     return ComPtr<ICoreWebView2Controller>(FController);
@@ -200,6 +221,8 @@ class TWebView final : public ComObject<ICoreWebView2_4> {
   WebKitPolicyDecision* FPolicyDecision = nullptr;  // the one being asked for, during OnDecidePolicy
   bool FContainsFullScreenElement = false;
   std::set<unsigned> FKeysDown;
+  double FZoomScroll = 0;  // smooth wheel travel not yet turned into a zoom step
+  std::vector<std::shared_ptr<TPendingPermission>> FPermissionRequests;
 
   std::map<std::string, WebKitUserScript*> FScripts;
   UINT64 FNextScriptId = 0;

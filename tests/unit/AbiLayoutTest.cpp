@@ -126,6 +126,8 @@ TEST(AbiLayout, MethodsSitInTheirPublishedSlots) {
                                   [](auto* p) { p->put_IsBuiltInErrorPageEnabled(FALSE); }),
       Slot<ICoreWebView2Settings2>("Settings2::put_UserAgent", 22,
                                    [](auto* p) { p->put_UserAgent(nullptr); }),
+      Slot<ICoreWebView2Settings3>("Settings3::put_AreBrowserAcceleratorKeysEnabled", 24,
+                                   [](auto* p) { p->put_AreBrowserAcceleratorKeysEnabled(FALSE); }),
       Slot<ICoreWebView2NewWindowRequestedEventArgs>("NewWindowRequestedEventArgs::put_NewWindow", 4,
                                                      [](auto* p) { p->put_NewWindow(nullptr); }),
       Slot<ICoreWebView2NewWindowRequestedEventArgs>("NewWindowRequestedEventArgs::get_Handled", 7,
@@ -175,6 +177,8 @@ TEST(AbiLayout, IidsMatchThePublishedValues) {
        {0x57213f19, 0x00e6, 0x49fa, {0x8e, 0x07, 0x89, 0x8e, 0xa0, 0x1e, 0xcb, 0xd2}}},
       {"ICoreWebView2FrameCreatedEventHandler", IidOf<ICoreWebView2FrameCreatedEventHandler>::value(),
        {0x38059770, 0x9baa, 0x11eb, {0xa8, 0xb3, 0x02, 0x42, 0xac, 0x13, 0x00, 0x03}}},
+      {"ICoreWebView2Settings3", IID_ICoreWebView2Settings3,
+       {0xfdb5ab74, 0xaf33, 0x4854, {0x84, 0xf0, 0x0a, 0x63, 0x1d, 0xeb, 0x5e, 0xba}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

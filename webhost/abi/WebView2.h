@@ -65,6 +65,7 @@ struct ICoreWebView2PrintSettings;
 struct ICoreWebView2PrintSettings2;
 struct ICoreWebView2Controller2;
 struct ICoreWebView2Settings2;
+struct ICoreWebView2Settings3;
 struct ICoreWebView2WebMessageReceivedEventArgs2;
 struct ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
 struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
@@ -381,6 +382,7 @@ BRISVANE_IID(ICoreWebView2PrintSettings, IUnknown, "377f3721-c74e-48ca-8db1-df68
 BRISVANE_IID(ICoreWebView2PrintSettings2, ICoreWebView2PrintSettings, "ca7f0e1f-3484-41d1-8c1a-65cd44a63f8d");
 BRISVANE_IID(ICoreWebView2Controller2, ICoreWebView2Controller, "c979903e-d4ca-4228-92eb-47ee3fa96eab");
 BRISVANE_IID(ICoreWebView2Settings2, ICoreWebView2Settings, "ee9a0f68-f46c-4e32-ac23-ef8cac224d2a");
+BRISVANE_IID(ICoreWebView2Settings3, ICoreWebView2Settings2, "fdb5ab74-af33-4854-84f0-0a631deb5eba");
 BRISVANE_IID(ICoreWebView2WebMessageReceivedEventArgs2, ICoreWebView2WebMessageReceivedEventArgs, "06fc7ab7-c90c-4297-9389-33ca01cf6d5e");
 BRISVANE_IID(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, IUnknown, "4e8a3389-c9d8-4bd2-b6b5-124fee6cc14d");
 BRISVANE_IID(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, IUnknown, "6c4819f3-c9b7-4260-8127-c9f5bde7f68c");
@@ -982,6 +984,12 @@ struct ICoreWebView2Controller2 : ICoreWebView2Controller {
 struct ICoreWebView2Settings2 : ICoreWebView2Settings {
   virtual HRESULT STDMETHODCALLTYPE get_UserAgent(LPWSTR* value) = 0;
   virtual HRESULT STDMETHODCALLTYPE put_UserAgent(LPCWSTR value) = 0;
+};
+
+// Slots 23-24.
+struct ICoreWebView2Settings3 : ICoreWebView2Settings2 {
+  virtual HRESULT STDMETHODCALLTYPE get_AreBrowserAcceleratorKeysEnabled(BOOL* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL value) = 0;
 };
 
 // Slot 6.

@@ -1,0 +1,268 @@
+// Permission requests (location, notifications, camera, microphone,
+// clipboard): PermissionRequested first; what the host leaves at Default,
+// inside its handler or through its deferral, is asked of the user in a small
+// dialog over the window, as the runtime asks. The user's Allow or Block
+// holds for that site and kind, kept in the user-data folder as the runtime
+// keeps it in its profile. A request whose document goes away
+// (a new page, a dead process, a closed view) is refused at once, its
+// prompt closed and WebKit's request let go; an answer given to it later
+// changes nothing.
+#define G_LOG_DOMAIN "brisvane-engine"
+#include "WebView.h"
+
+#include "EventArgs.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+
+namespace engine {
+
+struct TPendingPermission {
+  TGObjectPtr<WebKitPermissionRequest> Request;
+  TGObjectPtr<WebKitWebContext> Context;
+  std::string Origin;  // empty when the page has no site to remember an answer for
+  COREWEBVIEW2_PERMISSION_KIND Kind = COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION;
+  bool Camera = false;
+  bool Microphone = false;
+  GtkWidget* Prompt = nullptr;
+
+  bool Answered() const { return !Request; }
+  // Answers once: closes the prompt and lets WebKit's request go.
+  void Answer(bool allow);
+};
+
+namespace {
+
+// The user's answers: "allow" or "block", a kind and a site, a line each, in
+// the user-data folder. Kept with the context too, so that views sharing the
+// folder share them; the file is read once per context and written whole after
+// each answer. Lines that do not read as an answer are skipped.
+struct TRemembered {
+  std::string File;
+  std::map<std::pair<std::string, std::string>, bool> Answers;  // (site, kind) -> allowed
+
+  void Load() {
+    gchar* text = nullptr;
+    gsize size = 0;
+    if (!g_file_get_contents(File.c_str(), &text, &size, nullptr)) return;
+    std::istringstream lines(std::string(text, size));
+    g_free(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+      std::istringstream fields(line);
+      std::string answer, kind, site, rest;
+      if (!(fields >> answer >> kind >> site) || (fields >> rest)) continue;
+      if (answer != "allow" && answer != "block") continue;
+      Answers[{site, kind}] = answer == "allow";
+    }
+  }
+
+  void Save() const {
+    std::string text;
+    for (const auto& entry : Answers)
+      text += (entry.second ? "allow " : "block ") + entry.first.second + " " + entry.first.first + "\n";
+    GError* error = nullptr;
+    if (!g_file_set_contents_full(File.c_str(), text.data(), static_cast<gssize>(text.size()),
+                                  G_FILE_SET_CONTENTS_CONSISTENT, 0600, &error)) {
+      g_message("permission answers not kept: %s", error ? error->message : File.c_str());
+    }
+    if (error) g_error_free(error);
+  }
+};
+
+TRemembered& Remembered(WebKitWebContext* context, const std::string& userDataFolder = "") {
+  static const char* const kKey = "brisvane-permission-answers";
+  auto* remembered = static_cast<TRemembered*>(g_object_get_data(G_OBJECT(context), kKey));
+  if (!remembered) {
+    remembered = new TRemembered;
+    g_object_set_data_full(G_OBJECT(context), kKey, remembered,
+                           [](gpointer data) { delete static_cast<TRemembered*>(data); });
+    if (!userDataFolder.empty()) {
+      std::unique_ptr<char, TGFree> file(
+          g_build_filename(userDataFolder.c_str(), "permission-answers", nullptr));
+      remembered->File = file.get();
+      remembered->Load();
+    }
+  }
+  return *remembered;
+}
+
+const char* KindName(const TPendingPermission& pending) {
+  switch (pending.Kind) {
+    case COREWEBVIEW2_PERMISSION_KIND_GEOLOCATION: return "geolocation";
+    case COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS: return "notifications";
+    case COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ: return "clipboard-read";
+    case COREWEBVIEW2_PERMISSION_KIND_CAMERA: return pending.Microphone ? "camera+microphone" : "camera";
+    case COREWEBVIEW2_PERMISSION_KIND_MICROPHONE: return "microphone";
+    default: return "other";
+  }
+}
+
+// scheme://host[:port] of a page on a site; empty for any other address
+// (about:blank, data:, a file), whose answers are not remembered.
+std::string OriginOf(const std::string& uri) {
+  GUri* parsed = g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (!parsed) return "";
+  std::string origin;
+  const char* host = g_uri_get_host(parsed);
+  if (host && *host) {
+    origin = std::string(g_uri_get_scheme(parsed)) + "://" + host;
+    if (g_uri_get_port(parsed) > 0) origin += ":" + std::to_string(g_uri_get_port(parsed));
+  }
+  g_uri_unref(parsed);
+  // One word on a line of the answers file.
+  for (unsigned char c : origin)
+    if (c <= ' ' || c == 0x7F) return "";
+  return origin;
+}
+
+const char* WhatIsAsked(const TPendingPermission& pending) {
+  switch (pending.Kind) {
+    case COREWEBVIEW2_PERMISSION_KIND_GEOLOCATION: return "know your location";
+    case COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS: return "show notifications";
+    case COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ: return "see text and images you copy";
+    case COREWEBVIEW2_PERMISSION_KIND_CAMERA:
+      return pending.Microphone ? "use your camera and microphone" : "use your camera";
+    case COREWEBVIEW2_PERMISSION_KIND_MICROPHONE: return "use your microphone";
+    default: return "use a feature of this device";
+  }
+}
+
+constexpr const char* kPromptRequest = "brisvane-permission";
+
+void OnPromptResponse(GtkDialog* prompt, gint response, gpointer) {
+  // Answering destroys the prompt, which lets go of its hold on the request.
+  const std::shared_ptr<TPendingPermission> pending =
+      *static_cast<std::shared_ptr<TPendingPermission>*>(g_object_get_data(G_OBJECT(prompt), kPromptRequest));
+  const bool decided = response == GTK_RESPONSE_ACCEPT || response == GTK_RESPONSE_REJECT;
+  const bool allow = response == GTK_RESPONSE_ACCEPT;
+  // Closing the prompt refuses this time without deciding for the site.
+  if (decided && pending->Context && !pending->Origin.empty()) {
+    TRemembered& remembered = Remembered(pending->Context.get());
+    remembered.Answers[{pending->Origin, KindName(*pending)}] = allow;
+    if (!remembered.File.empty()) remembered.Save();
+  }
+  g_debug("permission prompt answered %d", response);
+  pending->Answer(allow);
+}
+
+// The prompt may go before it is answered, with the window it belongs to:
+// that refuses once, and leaves nothing pointing at it.
+void OnPromptDestroy(GtkWidget* prompt, gpointer) {
+  auto* held = static_cast<std::shared_ptr<TPendingPermission>*>(g_object_get_data(G_OBJECT(prompt), kPromptRequest));
+  if (!held) return;
+  const std::shared_ptr<TPendingPermission> pending = *held;
+  pending->Prompt = nullptr;
+  pending->Answer(false);
+}
+
+}  // namespace
+
+void TPendingPermission::Answer(bool allow) {
+  if (Answered()) return;
+  const TGObjectPtr<WebKitPermissionRequest> request = std::exchange(Request, {});
+  if (allow)
+    webkit_permission_request_allow(request.get());
+  else
+    webkit_permission_request_deny(request.get());
+  if (GtkWidget* prompt = std::exchange(Prompt, nullptr)) {
+    g_signal_handlers_disconnect_matched(prompt, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                                         reinterpret_cast<gpointer>(OnPromptResponse), nullptr);
+    gtk_widget_destroy(prompt);
+  }
+}
+
+gboolean TWebView::RequestPermission(WebKitPermissionRequest* request) {
+  if (FClosed) return FALSE;
+  auto pending = std::make_shared<TPendingPermission>();
+  pending->Request = TGObjectPtr<WebKitPermissionRequest>::Share(request);
+  pending->Context = TGObjectPtr<WebKitWebContext>::Share(FEnvironment->Context());
+  Remembered(pending->Context.get(), FEnvironment->UserDataFolder());  // read once per context
+  const std::string uri = ViewUri(WEBKIT_WEB_VIEW(FView.get()));
+  pending->Origin = OriginOf(uri);
+  if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) {
+    pending->Kind = COREWEBVIEW2_PERMISSION_KIND_GEOLOCATION;
+  } else if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
+    pending->Kind = COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS;
+  } else if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    pending->Camera = webkit_user_media_permission_is_for_video_device(media);
+    pending->Microphone = webkit_user_media_permission_is_for_audio_device(media);
+    pending->Kind = pending->Camera ? COREWEBVIEW2_PERMISSION_KIND_CAMERA : COREWEBVIEW2_PERMISSION_KIND_MICROPHONE;
+  } else if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) {
+    pending->Kind = COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ;
+  }
+  // Kinds the runtime has no name for are WebKit's to refuse.
+  if (pending->Kind == COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION && FPermissionRequested.Empty()) {
+    pending->Request.reset();
+    return FALSE;
+  }
+  // Answered ones have nothing left to hold.
+  FPermissionRequests.erase(std::remove_if(FPermissionRequests.begin(), FPermissionRequests.end(),
+                                           [](const auto& p) { return p->Answered(); }),
+                            FPermissionRequests.end());
+  FPermissionRequests.push_back(pending);
+
+  auto args = MakeCom<TPermissionRequestedEventArgs>(uri, pending->Kind, true);
+  TPermissionRequestedEventArgs* raw = args.get();
+  ComPtr<TPermissionRequestedEventArgs> keepArgs = args;
+  ComPtr<TWebView> self(this);
+  args->SetDecision([self, pending, raw, keepArgs] { self->AnswerPermission(pending, raw->State()); });
+  FPermissionRequested.Fire(static_cast<ICoreWebView2*>(this),
+                            static_cast<ICoreWebView2PermissionRequestedEventArgs*>(args.get()));
+  args->Settle();
+  return TRUE;
+}
+
+void TWebView::AnswerPermission(const std::shared_ptr<TPendingPermission>& pending,
+                                COREWEBVIEW2_PERMISSION_STATE state) {
+  if (pending->Answered()) return;  // its document is gone
+  if (FClosed || state == COREWEBVIEW2_PERMISSION_STATE_DENY) return pending->Answer(false);
+  if (state == COREWEBVIEW2_PERMISSION_STATE_ALLOW) return pending->Answer(true);
+  if (pending->Kind == COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION) return pending->Answer(false);
+  const auto& answers = Remembered(pending->Context.get()).Answers;
+  const auto known = answers.find({pending->Origin, KindName(*pending)});
+  if (known != answers.end()) return pending->Answer(known->second);
+  PromptPermission(pending);
+}
+
+void TWebView::PromptPermission(const std::shared_ptr<TPendingPermission>& pending) {
+  GtkWidget* toplevel = gtk_widget_get_toplevel(FView.get());
+  GtkWindow* parent = gtk_widget_is_toplevel(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
+  GtkWidget* prompt = gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_QUESTION,
+                                             GTK_BUTTONS_NONE, "%s wants to %s",
+                                             pending->Origin.empty() ? "This page" : pending->Origin.c_str(),
+                                             WhatIsAsked(*pending));
+  gtk_window_set_title(GTK_WINDOW(prompt), "Permission request");
+  gtk_dialog_add_buttons(GTK_DIALOG(prompt), "_Block", GTK_RESPONSE_REJECT, "_Allow", GTK_RESPONSE_ACCEPT,
+                         nullptr);
+  // Return refuses: a stray key must not hand the page anything.
+  gtk_dialog_set_default_response(GTK_DIALOG(prompt), GTK_RESPONSE_REJECT);
+  // The prompt holds its request for as long as it is up.
+  auto* held = new std::shared_ptr<TPendingPermission>(pending);
+  g_object_set_data_full(G_OBJECT(prompt), kPromptRequest, held,
+                         [](gpointer data) { delete static_cast<std::shared_ptr<TPendingPermission>*>(data); });
+  g_signal_connect(prompt, "response", G_CALLBACK(OnPromptResponse), nullptr);
+  g_signal_connect(prompt, "destroy", G_CALLBACK(OnPromptDestroy), nullptr);
+  pending->Prompt = prompt;
+  gtk_widget_show_all(prompt);
+}
+
+void TWebView::OnDocumentChanged(WebKitLoadEvent event) {
+  if (event == WEBKIT_LOAD_COMMITTED) AbandonPermissionRequests();
+}
+
+void TWebView::AbandonPermissionRequests() {
+  auto pending = std::move(FPermissionRequests);
+  FPermissionRequests.clear();
+  for (const auto& request : pending) {
+    if (!request->Answered()) g_debug("permission request abandoned by its page");
+    request->Answer(false);
+  }
+}
+
+}  // namespace engine
