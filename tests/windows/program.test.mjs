@@ -13,6 +13,11 @@ import { repoRoot, startDesktop, waitFor } from '../e2e/support/desktop.mjs';
 const programFile = process.env.BRISVANE_WIN_PROGRAM;
 const loaderFile = process.env.BRISVANE_WIN_LOADER;
 const probeFile = process.env.BRISVANE_WIN_PROBE;
+// Our own loader, and the stand-in for the runtime's client library it finds through the registry.
+const ownLoaderFile = process.env.BRISVANE_WIN_OWN_LOADER;
+const runtimeFile = process.env.BRISVANE_WIN_STANDIN_RUNTIME;
+const STABLE_CHANNEL = '{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}';
+const RUNTIME_FOLDER = 'C:\\runtime\\120.0.2210.91';
 
 const WS_EX_TOOLWINDOW = 0x80;
 const WS_EX_APPWINDOW = 0x40000;
@@ -131,11 +136,20 @@ before(async () => {
   await probe('warm');
   folders.withLoader = join(work, 'with-loader');
   folders.withoutLoader = join(work, 'without-loader');
+  folders.withOwnLoader = join(work, 'with-own-loader');
   for (const folder of Object.values(folders)) {
     await mkdir(folder);
     await copyFile(programFile, join(folder, 'brisvane.exe'));
   }
   await copyFile(loaderFile, join(folders.withLoader, 'WebView2Loader.dll'));
+  await copyFile(ownLoaderFile, join(folders.withOwnLoader, 'WebView2Loader.dll'));
+  // The runtime as an installation leaves it: its folder, named by its version, in the stable
+  // channel's per-machine entry.
+  const client = join(wineEnv.WINEPREFIX, 'drive_c', 'runtime', '120.0.2210.91', 'EBWebView', 'x64');
+  await mkdir(client, { recursive: true });
+  await copyFile(runtimeFile, join(client, 'EmbeddedBrowserWebView.dll'));
+  assert.equal(await wine('wine', ['reg', 'add', `HKLM\\Software\\Microsoft\\EdgeUpdate\\ClientState\\${STABLE_CHANNEL}`,
+    '/v', 'EBWebView', '/t', 'REG_SZ', '/d', RUNTIME_FOLDER, '/reg:32', '/f']), 0, 'registering the runtime');
 });
 
 after(async () => {
@@ -201,6 +215,18 @@ describe('failure boxes', () => {
       scene: {},
       text: 'WebView2 initialization failed. HRESULT = 0x80004005',
     },
+    {
+      name: 'our loader, the runtime refusing the environment',
+      folder: () => folders.withOwnLoader,
+      scene: { BRISVANE_STANDIN_CREATE_RESULT: '80070005' },
+      text: 'WebView2 initialization failed. HRESULT = 0x80070005',
+    },
+    {
+      name: 'our loader finding no runtime where it is told to look',
+      folder: () => folders.withOwnLoader,
+      scene: { WEBVIEW2_BROWSER_EXECUTABLE_FOLDER: 'C:\\no-runtime-here' },
+      text: 'WebView2 initialization failed. HRESULT = 0x80070002',
+    },
   ];
   for (const c of cases) {
     test(`${c.name}: the box shows before the window, which then stays open and empty`, async () => {
@@ -262,6 +288,34 @@ describe('the puzzle site for a guest', () => {
 
       const { forms: [form] } = await forms();
       assert.equal(form.caption, 'Brisvane: JIGIDI_MODE=guest');
+      assert.deepEqual(await closeAndWait(program), { code: 0, signal: null }, program.output);
+    } finally {
+      await program.kill();
+    }
+  });
+});
+
+describe('through our own loader and the runtime it finds', () => {
+  test('the runtime gets the call, and a page message reaches the caption', async () => {
+    const log = join(work, 'own-loader.log');
+    const program = launch(folders.withOwnLoader, ROUTE_URL, {
+      BRISVANE_STANDIN_LOG: log,
+      BRISVANE_STANDIN_MESSAGE: '"hello through the runtime"',
+    });
+    try {
+      await waitForProgram(program, 'the caption with the message', async () => {
+        const seen = await forms();
+        return seen.forms.length > 0 && seen.forms[0].caption === 'Brisvane: hello through the runtime';
+      });
+      const seen = await calls(log);
+      const handOver = seen.filter((c) => c.startsWith('CreateWebViewEnvironmentWithOptionsInternal('));
+      assert.equal(handOver.length, 1, JSON.stringify(seen.map((c) => c.slice(0, 80))));
+      // An installed runtime, the program's expanded user-data folder, its options, and the
+      // client library the registry entry names.
+      assert.match(handOver[0], new RegExp('^CreateWebViewEnvironmentWithOptionsInternal\\(check=1,type=0,'
+        + 'userDataFolder=C:\\\\users\\\\[^\\\\]+\\\\AppData\\\\Local\\\\Quorvex\\\\WebView2,options=yes,'
+        + 'module=C:\\\\runtime\\\\120\\.0\\.2210\\.91\\\\EBWebView\\\\x64\\\\EmbeddedBrowserWebView\\.dll\\)$', 'i'));
+      assert.ok(seen.includes(`Navigate(${ROUTE_URL})`));
       assert.deepEqual(await closeAndWait(program), { code: 0, signal: null }, program.output);
     } finally {
       await program.kill();
