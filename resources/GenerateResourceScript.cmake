@@ -1,7 +1,9 @@
 # Writes OUTPUT: the program's resource script. ENTRIES is NAME=path|NAME=path... as for the
 # Linux table: each script becomes an RT_RCDATA resource of that name, its bytes as they are in
 # the file, and a file that does not exist yet is left out, so asking for it fails by name at run
-# time. MANIFEST is the application manifest; VERSION the program's version (major.minor).
+# time. MANIFEST is the application manifest; ICON the program's icon, resource 1, the first and
+# only icon, which the shell shows for the file and the window takes; VERSION the program's
+# version (major.minor).
 string(REPLACE "|" ";" entries "${ENTRIES}")
 string(REPLACE "." ";" parts "${VERSION}")
 list(APPEND parts 0 0 0 0)
@@ -29,6 +31,7 @@ foreach(entry IN LISTS entries)
   string(APPEND data "${name} RCDATA ${quoted}\n")
 endforeach()
 rc_path(manifest "${MANIFEST}")
+rc_path(icon "${ICON}")
 
 file(WRITE "${OUTPUT}.tmp" "// Generated at build time from the page scripts; do not edit.
 #include <winver.h>
@@ -39,6 +42,7 @@ LANGUAGE 0x1B, 0x01
 ${data}
 LANGUAGE 0x09, 0x01
 1 24 ${manifest}
+1 ICON ${icon}
 
 1 VERSIONINFO
 FILEVERSION ${numeric}

@@ -9,8 +9,9 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libgtest-dev googletest
   xvfb xauth openbox xdotool x11-utils wmctrl imagemagick tesseract-ocr tesseract-ocr-eng
   fonts-dejavu-core fonts-noto-color-emoji chromium desktop-file-utils librsvg2-bin
-  # The Windows program: cross-built with mingw-w64 (posix threads) and tested under Wine.
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
+  # The Windows program: cross-built with mingw-w64 (posix threads) and tested under Wine; its
+  # icon packed with icoutils, its installer made with NSIS.
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 icoutils nsis
   # Fuzzing with libFuzzer: clang and its runtimes.
   clang libclang-rt-14-dev llvm
 )
