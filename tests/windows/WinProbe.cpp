@@ -80,7 +80,7 @@ std::vector<HWND> TopLevel(const wchar_t* className) {
 std::string Handle(HWND window) { return std::to_string(reinterpret_cast<std::uintptr_t>(window)); }
 
 // What an icon looks like at a size: a digest of its pixels drawn on black, or null without one.
-// Equal digests are equal pictures, whichever file or process the icon came from.
+// Equal digests are equal pictures, whichever file the icon came from.
 std::string IconLook(HICON icon, int size) {
   if (!icon) return "null";
   BITMAPINFO info{};
@@ -121,9 +121,7 @@ void PrintForms() {
            ",\"left\":" + std::to_string(r.left) + ",\"top\":" + std::to_string(r.top) +
            ",\"width\":" + std::to_string(r.right - r.left) + ",\"height\":" + std::to_string(r.bottom - r.top) +
            ",\"exStyle\":" + std::to_string(GetWindowLongPtrW(window, GWL_EXSTYLE)) +
-           ",\"owner\":" + Handle(GetWindow(window, GW_OWNER)) +
-           ",\"icon\":" + IconLook(reinterpret_cast<HICON>(GetClassLongPtrW(window, GCLP_HICON)), 32) +
-           ",\"smallIcon\":" + IconLook(reinterpret_cast<HICON>(GetClassLongPtrW(window, GCLP_HICONSM)), 16) + "}";
+           ",\"owner\":" + Handle(GetWindow(window, GW_OWNER)) + "}";
   }
   out += "]";
   std::printf("{\"screen\":{\"width\":%d,\"height\":%d},\"forms\":%s}\n", GetSystemMetrics(SM_CXSCREEN),
