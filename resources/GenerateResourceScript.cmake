@@ -1,7 +1,9 @@
 # Writes OUTPUT: the program's resource script. ENTRIES is NAME=path|NAME=path... as for the
 # Linux table: each script becomes an RT_RCDATA resource of that name, its bytes as they are in
 # the file, and a file that does not exist yet is left out, so asking for it fails by name at run
-# time. MANIFEST is the application manifest; VERSION the program's version (major.minor).
+# time. MANIFEST is the application manifest; ICON the program's icon (none when empty), put as
+# resource 1, the file's only icon, which the shell shows for it and its window takes; VERSION
+# the program's version (major.minor).
 string(REPLACE "|" ";" entries "${ENTRIES}")
 string(REPLACE "." ";" parts "${VERSION}")
 list(APPEND parts 0 0 0 0)
@@ -29,6 +31,11 @@ foreach(entry IN LISTS entries)
   string(APPEND data "${name} RCDATA ${quoted}\n")
 endforeach()
 rc_path(manifest "${MANIFEST}")
+set(icon_line "")
+if(ICON)
+  rc_path(icon "${ICON}")
+  set(icon_line "1 ICON ${icon}\n")
+endif()
 
 file(WRITE "${OUTPUT}.tmp" "// Generated at build time from the page scripts; do not edit.
 #include <winver.h>
@@ -39,7 +46,7 @@ LANGUAGE 0x1B, 0x01
 ${data}
 LANGUAGE 0x09, 0x01
 1 24 ${manifest}
-
+${icon_line}
 1 VERSIONINFO
 FILEVERSION ${numeric}
 PRODUCTVERSION ${numeric}

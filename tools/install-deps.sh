@@ -18,8 +18,9 @@ packages=(
   fonts-dejavu-core fonts-noto-color-emoji chromium desktop-file-utils librsvg2-bin
   # The fresh-machine test: a minimal Debian root to run the README's commands in.
   debootstrap
-  # The Windows program: cross-built with mingw-w64 (posix threads) and tested under Wine.
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
+  # The Windows program: cross-built with mingw-w64 (posix threads) and tested under Wine; its
+  # icon packed with icoutils, its installer made with NSIS.
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 icoutils nsis
   # Fuzzing with libFuzzer: clang and its runtimes.
   clang libclang-rt-14-dev llvm
 )

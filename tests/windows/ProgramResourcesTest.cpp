@@ -1,9 +1,10 @@
 // The resources of the program file itself, as Windows reads them: the page scripts under their
-// names in language 1051, the version information, and the manifest.
+// names in language 1051, the version information, the manifest and the icon.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -121,6 +122,52 @@ TEST_F(ProgramResources, ManifestAsksForDpiAwarenessCommonControlsAndNoElevation
       "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  // 10
   };
   for (const char* text : expected) EXPECT_NE(manifest->find(text), std::string::npos) << text;
+}
+
+// The icon made from packaging/brisvane.svg at build time: the file's first icon group, with the
+// sizes the shell asks for, the large one kept as PNG.
+TEST_F(ProgramResources, IconGroupHoldsEverySizeTheShellAsks) {
+  const auto group = Resource(RT_GROUP_ICON, MAKEINTRESOURCEW(1), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+  ASSERT_TRUE(group);
+#pragma pack(push, 2)
+  struct TEntry {
+    BYTE Width, Height, Colors, Reserved;
+    WORD Planes, BitCount;
+    DWORD Bytes;
+    WORD Id;
+  };
+#pragma pack(pop)
+  ASSERT_GE(group->size(), 6u);
+  const WORD count = *reinterpret_cast<const WORD*>(group->data() + 4);
+  ASSERT_EQ(group->size(), 6u + count * sizeof(TEntry));
+  std::vector<int> sizes;
+  for (WORD i = 0; i < count; ++i) {
+    TEntry entry;
+    std::memcpy(&entry, group->data() + 6 + i * sizeof(TEntry), sizeof entry);
+    const int size = entry.Width ? entry.Width : 256;
+    sizes.push_back(size);
+    const auto image = Resource(RT_ICON, MAKEINTRESOURCEW(entry.Id), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+    ASSERT_TRUE(image) << size;
+    EXPECT_EQ(image->size(), entry.Bytes) << size;
+    if (size == 256) {
+      EXPECT_EQ(image->substr(1, 3), "PNG");
+    }
+  }
+  EXPECT_EQ(sizes, (std::vector<int>{16, 20, 24, 32, 40, 48, 64, 256}));
+
+  // Windows picks an image of the size it asks for: what the taskbar and the caption show.
+  for (const int size : {16, 32, 48}) {
+    HICON icon = static_cast<HICON>(LoadImageW(FModule, MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, 0));
+    ASSERT_NE(icon, nullptr) << size;
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    BITMAP bitmap{};
+    GetObjectW(info.hbmColor, sizeof bitmap, &bitmap);
+    EXPECT_EQ(bitmap.bmWidth, size);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    DestroyIcon(icon);
+  }
 }
 
 }  // namespace

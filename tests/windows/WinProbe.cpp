@@ -3,7 +3,9 @@
 //   winprobe forms         the program's top-level windows
 //   winprobe boxes         the message boxes on the desktop
 //   winprobe close         asks each of the program's windows to close, as the close button does
-//   winprobe ok            presses OK on each message box
+//   winprobe ok            presses OK on each message box, and lists them as `boxes` does
+//   winprobe fileicon PATH the icons the shell shows for a file: what its large and small
+//                          icons look like, and what the system's default one does
 //   winprobe warm          starts COM and shows a window of its own for a moment: a fresh Wine
 //                          prefix starts its COM service and its first window slowly, better once
 //                          before the cases than inside the first one
@@ -77,6 +79,38 @@ std::vector<HWND> TopLevel(const wchar_t* className) {
 
 std::string Handle(HWND window) { return std::to_string(reinterpret_cast<std::uintptr_t>(window)); }
 
+// What an icon looks like at a size: a digest of its pixels drawn on black, or null without one.
+// Equal digests are equal pictures, whichever file the icon came from.
+std::string IconLook(HICON icon, int size) {
+  if (!icon) return "null";
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = size;
+  info.bmiHeader.biHeight = -size;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bitmap) {
+    DeleteDC(dc);
+    return "null";
+  }
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  PatBlt(dc, 0, 0, size, size, BLACKNESS);
+  DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
+  GdiFlush();
+  std::uint64_t hash = 1469598103934665603ull;
+  const auto* bytes = static_cast<const unsigned char*>(bits);
+  for (int i = 0; i < size * size * 4; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  char text[24];
+  std::snprintf(text, sizeof text, "\"%016llx\"", static_cast<unsigned long long>(hash));
+  return text;
+}
+
 void PrintForms() {
   std::string out = "[";
   for (HWND window : TopLevel(kFormClass)) {
@@ -94,9 +128,10 @@ void PrintForms() {
               GetSystemMetrics(SM_CYSCREEN), out.c_str());
 }
 
-void PrintBoxes() {
+// The message boxes (and dialogs) as JSON: handle, title, the text of their static parts, owner.
+std::string BoxesJson(const std::vector<HWND>& found) {
   std::string out = "[";
-  for (HWND box : TopLevel(kBoxClass)) {
+  for (HWND box : found) {
     std::wstring text;
     for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
       if (ClassOf(child) == L"Static") text += Text(child);
@@ -105,8 +140,10 @@ void PrintBoxes() {
     out += "{\"handle\":" + Handle(box) + ",\"title\":" + Json(Text(box)) + ",\"text\":" + Json(text) +
            ",\"owner\":" + Handle(GetWindow(box, GW_OWNER)) + "}";
   }
-  std::printf("%s]\n", out.c_str());
+  return out + "]";
 }
+
+void PrintBoxes() { std::printf("%s\n", BoxesJson(TopLevel(kBoxClass)).c_str()); }
 
 }  // namespace
 
@@ -120,10 +157,23 @@ int main(int argc, char** argv) {
     for (HWND window : TopLevel(kFormClass)) PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     std::printf("null\n");
   } else if (command == "ok") {
-    for (HWND box : TopLevel(kBoxClass)) {
+    // Tells which boxes it pressed, as `boxes` does: one that appears meanwhile is not missed.
+    const std::vector<HWND> found = TopLevel(kBoxClass);
+    const std::string pressed = BoxesJson(found);
+    for (HWND box : found) {
       PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
     }
-    std::printf("null\n");
+    std::printf("%s\n", pressed.c_str());
+  } else if (command == "fileicon" && argc > 2) {
+    std::wstring path(MAX_PATH * 2, L'\0');
+    path.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, argv[2], -1, path.data(), MAX_PATH * 2)));
+    HICON large = nullptr;
+    HICON small = nullptr;
+    ExtractIconExW(path.c_str(), 0, &large, &small, 1);
+    std::printf("{\"large\":%s,\"small\":%s,\"default\":%s}\n", IconLook(large, 32).c_str(),
+                IconLook(small, 16).c_str(), IconLook(LoadIconW(nullptr, IDI_APPLICATION), 32).c_str());
+    if (large) DestroyIcon(large);
+    if (small) DestroyIcon(small);
   } else if (command == "warm") {
     OleInitialize(nullptr);
     HWND window = CreateWindowExW(0, L"Static", L"warm", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
@@ -138,7 +188,7 @@ int main(int argc, char** argv) {
     OleUninitialize();
     std::printf("null\n");
   } else {
-    std::fprintf(stderr, "usage: winprobe forms|boxes|close|ok|warm\n");
+    std::fprintf(stderr, "usage: winprobe forms|boxes|close|ok|fileicon PATH|warm\n");
     return 2;
   }
   std::fflush(stdout);

@@ -13,6 +13,12 @@ import { repoRoot, startDesktop, waitFor } from '../e2e/support/desktop.mjs';
 const programFile = process.env.BRISVANE_WIN_PROGRAM;
 const loaderFile = process.env.BRISVANE_WIN_LOADER;
 const probeFile = process.env.BRISVANE_WIN_PROBE;
+const iconFile = process.env.BRISVANE_WIN_ICON;
+// Our own loader, and the stand-in for the runtime's client library it finds through the registry.
+const ownLoaderFile = process.env.BRISVANE_WIN_OWN_LOADER;
+const runtimeFile = process.env.BRISVANE_WIN_STANDIN_RUNTIME;
+const STABLE_CHANNEL = '{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}';
+const RUNTIME_FOLDER = 'C:\\runtime\\120.0.2210.91';
 
 const WS_EX_TOOLWINDOW = 0x80;
 const WS_EX_APPWINDOW = 0x40000;
@@ -58,6 +64,62 @@ async function forms() {
 
 async function boxes() {
   return probe('boxes');
+}
+
+// The icons the desktop gets for the visible window of that title, by size: ARGB pixels, rows
+// top down, as _NET_WM_ICON holds them.
+async function desktopIcons(title) {
+  const run = (command, args) => new Promise((ok, fail) => {
+    const child = spawn(command, args, { env: desktop.env, stdio: ['ignore', 'pipe', 'ignore'] });
+    let out = '';
+    child.stdout.on('data', (d) => { out += d; });
+    child.on('exit', (code) => (code === 0 ? ok(out) : fail(new Error(`${command} exited with ${code}`))));
+  });
+  const ids = (await run('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`])).split('\n').filter(Boolean);
+  assert.equal(ids.length, 1, `one window titled ${title}`);
+  const text = await run('xprop', ['-id', ids[0], '-f', '_NET_WM_ICON', '32c', ' = $0+\n', '_NET_WM_ICON']);
+  const numbers = text.slice(text.indexOf('=') + 1).split(',').map((n) => Number(n.trim()));
+  const icons = new Map();
+  for (let at = 0; at + 2 <= numbers.length;) {
+    const [width, height] = numbers.slice(at, at + 2);
+    icons.set(width, numbers.slice(at + 2, at + 2 + width * height));
+    at += 2 + width * height;
+  }
+  return icons;
+}
+
+// The image of that size in an icon file, as ARGB pixels top down: a 32-bit bitmap entry,
+// stored bottom up, blue green red alpha.
+function icoImage(ico, size) {
+  const count = ico.readUInt16LE(4);
+  for (let i = 0; i < count; i++) {
+    const entry = 6 + i * 16;
+    if ((ico[entry] || 256) !== size) continue;
+    const at = ico.readUInt32LE(entry + 12);
+    const header = ico.readUInt32LE(at);
+    assert.equal(ico.readUInt16LE(at + 14), 32, 'a 32-bit image');
+    const pixels = [];
+    for (let row = size - 1; row >= 0; row--) {
+      for (let x = 0; x < size; x++) {
+        const p = at + header + (row * size + x) * 4;
+        pixels.push(((ico[p + 3] << 24) | (ico[p + 2] << 16) | (ico[p + 1] << 8) | ico[p]) >>> 0);
+      }
+    }
+    return pixels;
+  }
+  throw new Error(`no ${size}-pixel image in the icon file`);
+}
+
+// Whether two ARGB pictures are the same, but for rounding in how transparent pixels are kept.
+function samePicture(a, b) {
+  if (!a || a.length !== b.length) return false;
+  return a.every((p, i) => {
+    const q = b[i];
+    const alpha = q >>> 24;
+    if (Math.abs((p >>> 24) - alpha) > 2) return false;
+    if (alpha === 0) return true;
+    return [16, 8, 0].every((shift) => Math.abs(((p >>> shift) & 255) - ((q >>> shift) & 255)) <= 2);
+  });
 }
 
 // Starts the program from `folder` with the stand-in's script in `scene`.
@@ -131,11 +193,20 @@ before(async () => {
   await probe('warm');
   folders.withLoader = join(work, 'with-loader');
   folders.withoutLoader = join(work, 'without-loader');
+  folders.withOwnLoader = join(work, 'with-own-loader');
   for (const folder of Object.values(folders)) {
     await mkdir(folder);
     await copyFile(programFile, join(folder, 'brisvane.exe'));
   }
   await copyFile(loaderFile, join(folders.withLoader, 'WebView2Loader.dll'));
+  await copyFile(ownLoaderFile, join(folders.withOwnLoader, 'WebView2Loader.dll'));
+  // The runtime as an installation leaves it: its folder, named by its version, in the stable
+  // channel's per-machine entry.
+  const client = join(wineEnv.WINEPREFIX, 'drive_c', 'runtime', '120.0.2210.91', 'EBWebView', 'x64');
+  await mkdir(client, { recursive: true });
+  await copyFile(runtimeFile, join(client, 'EmbeddedBrowserWebView.dll'));
+  assert.equal(await wine('wine', ['reg', 'add', `HKLM\\Software\\Microsoft\\EdgeUpdate\\ClientState\\${STABLE_CHANNEL}`,
+    '/v', 'EBWebView', '/t', 'REG_SZ', '/d', RUNTIME_FOLDER, '/reg:32', '/f']), 0, 'registering the runtime');
 });
 
 after(async () => {
@@ -161,6 +232,12 @@ describe('the main window', () => {
       assert.ok(form.exStyle & WS_EX_APPWINDOW, 'WS_EX_APPWINDOW set');
       assert.ok(!(form.exStyle & WS_EX_TOOLWINDOW), 'WS_EX_TOOLWINDOW clear');
       assert.equal(form.owner, 0, 'no owner window');
+      // The caption and the taskbar show the program's own icon: Wine hands the window's icon
+      // to the desktop as _NET_WM_ICON, which must hold the 32-pixel picture of our icon file.
+      const shown = await desktopIcons('Brisvane');
+      const expected = icoImage(await readFile(iconFile), 32);
+      assert.ok(shown.has(32), `icons shown: ${[...shown.keys()]}`);
+      assert.ok(samePicture(shown.get(32), expected), 'the window shows the program\'s icon');
       // The route page was navigated to at once, with no detector for a page off the puzzle site.
       await waitForProgram(program, 'the navigation', async () => (await calls(log)).includes(`Navigate(${ROUTE_URL})`));
       assert.ok(!(await calls(log)).some((c) => c.startsWith('AddScriptToExecuteOnDocumentCreated(')));
@@ -200,6 +277,18 @@ describe('failure boxes', () => {
       folder: () => folders.withoutLoader,
       scene: {},
       text: 'WebView2 initialization failed. HRESULT = 0x80004005',
+    },
+    {
+      name: 'our loader, the runtime refusing the environment',
+      folder: () => folders.withOwnLoader,
+      scene: { BRISVANE_STANDIN_CREATE_RESULT: '80070005' },
+      text: 'WebView2 initialization failed. HRESULT = 0x80070005',
+    },
+    {
+      name: 'our loader finding no runtime where it is told to look',
+      folder: () => folders.withOwnLoader,
+      scene: { WEBVIEW2_BROWSER_EXECUTABLE_FOLDER: 'C:\\no-runtime-here' },
+      text: 'WebView2 initialization failed. HRESULT = 0x80070002',
     },
   ];
   for (const c of cases) {
@@ -262,6 +351,34 @@ describe('the puzzle site for a guest', () => {
 
       const { forms: [form] } = await forms();
       assert.equal(form.caption, 'Brisvane: JIGIDI_MODE=guest');
+      assert.deepEqual(await closeAndWait(program), { code: 0, signal: null }, program.output);
+    } finally {
+      await program.kill();
+    }
+  });
+});
+
+describe('through our own loader and the runtime it finds', () => {
+  test('the runtime gets the call, and a page message reaches the caption', async () => {
+    const log = join(work, 'own-loader.log');
+    const program = launch(folders.withOwnLoader, ROUTE_URL, {
+      BRISVANE_STANDIN_LOG: log,
+      BRISVANE_STANDIN_MESSAGE: '"hello through the runtime"',
+    });
+    try {
+      await waitForProgram(program, 'the caption with the message', async () => {
+        const seen = await forms();
+        return seen.forms.length > 0 && seen.forms[0].caption === 'Brisvane: hello through the runtime';
+      });
+      const seen = await calls(log);
+      const handOver = seen.filter((c) => c.startsWith('CreateWebViewEnvironmentWithOptionsInternal('));
+      assert.equal(handOver.length, 1, JSON.stringify(seen.map((c) => c.slice(0, 80))));
+      // An installed runtime, the program's expanded user-data folder, its options, and the
+      // client library the registry entry names.
+      assert.match(handOver[0], new RegExp('^CreateWebViewEnvironmentWithOptionsInternal\\(check=1,type=0,'
+        + 'userDataFolder=C:\\\\users\\\\[^\\\\]+\\\\AppData\\\\Local\\\\Quorvex\\\\WebView2,options=yes,'
+        + 'module=C:\\\\runtime\\\\120\\.0\\.2210\\.91\\\\EBWebView\\\\x64\\\\EmbeddedBrowserWebView\\.dll\\)$', 'i'));
+      assert.ok(seen.includes(`Navigate(${ROUTE_URL})`));
       assert.deepEqual(await closeAndWait(program), { code: 0, signal: null }, program.output);
     } finally {
       await program.kill();
