@@ -6,6 +6,7 @@
 // returns, and the loop ends on the quit message. The GTK backend lives in platform/gtk.
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -46,6 +47,8 @@ constexpr unsigned SC_MINIMIZE = 0xF020;
 constexpr unsigned SC_MAXIMIZE = 0xF030;
 constexpr unsigned SC_RESTORE = 0xF120;
 
+constexpr std::uint32_t WS_OVERLAPPEDWINDOW = 0x00CF0000;
+constexpr std::uint32_t WS_CLIPCHILDREN = 0x02000000;
 constexpr std::uint32_t WS_EX_TOOLWINDOW = 0x00000080;
 constexpr std::uint32_t WS_EX_APPWINDOW = 0x00040000;
 
@@ -203,6 +206,8 @@ class TForm : public TWinControl {
   TWinControl* ActiveControl() const { return FActiveControl; }
   // Offers a keyboard message to the form's shortcut handling; true when handled.
   virtual bool IsShortCut(const TWMKey& message);
+  // Hands the focus on to the active control, or else to the first visible one.
+  void SetFocus() override;
 
   std::function<void(TForm* sender, TCloseAction& action)> OnClose;
   std::function<void(const TWMKey& message, bool& handled)> OnShortCut;
@@ -212,6 +217,7 @@ class TForm : public TWinControl {
   // window the owner, which costs the form its own taskbar entry.
   virtual void PrepareWindowParams(TCreateParams& params);
   void CreateWnd() override;
+  void DestroyWnd() override;
   NativeWindow ClientContainer() override;
 
  private:
@@ -219,13 +225,13 @@ class TForm : public TWinControl {
   friend struct TWinControlImpl;
   void DoClose();
   void FocusMovedTo(TWinControl* control);
+  TWinControl* FocusTarget() const;
   void WindowStateChanged(unsigned command);
 
   String FCaption;
   TPosition FPosition = TPosition::poDesigned;
   TWinControl* FActiveControl = nullptr;
   NativeWindow FClient = nullptr;
-  bool FFrameFitted = false;
 };
 
 // Periodic while enabled; disabling and enabling restarts the full interval.
@@ -242,8 +248,8 @@ class TTimer : public TComponent {
   std::function<void(TTimer* sender)> OnTimer;
 
  private:
+  friend struct TWinControlImpl;
   void Restart();
-  static int Tick(void* self);
 
   bool FEnabled = true;
   unsigned FInterval = 1000;
@@ -288,5 +294,20 @@ void SetMessageBoxHandler(TMessageBoxHandler handler);
 
 // Reports an exception that reached the loop, as the framework does, and carries on.
 void ShowException(const std::exception& error);
+// Reports the exception being handled, of any type, as ShowException does.
+void ShowCurrentException() noexcept;
+
+// Runs our code from a callback of the windowing system: no exception may cross into its C code.
+// One that reaches here is shown and the callback returns normally. False when `f` threw.
+template <class F>
+bool Guarded(F&& f) noexcept {
+  try {
+    f();
+    return true;
+  } catch (...) {
+    ShowCurrentException();
+    return false;
+  }
+}
 
 }  // namespace platform

@@ -32,6 +32,9 @@ struct TOSVersion {
 };
 TOSVersion OSVersion();
 
+// The characters that end a folder's name in a path.
+extern const StringView kPathDelimiters;
+
 // Full path of the running program file.
 String ProgramFileName();
 // Folder of the running program file, without a trailing separator.

@@ -9,9 +9,10 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <string>
+
+#include "../Forms.h"
 
 namespace platform {
 
@@ -64,11 +65,7 @@ gboolean OnConnectionReadable(gint fd, GIOCondition, gpointer data) {
   if (connection->Text.size() > kLongestText) return G_SOURCE_REMOVE;
   if (!end) return G_SOURCE_CONTINUE;
   bool opened = false;
-  try {
-    opened = Handler() && Handler()(FromUtf8(connection->Text));
-  } catch (const std::exception&) {
-    opened = false;
-  }
+  Guarded([&] { opened = Handler() && Handler()(FromUtf8(connection->Text)); });
   const char answer = opened ? kOpened : kRefused;
   (void)!write(fd, &answer, 1);
   return G_SOURCE_REMOVE;

@@ -87,18 +87,14 @@ int ParamCount() {
 
 TOSVersion OSVersion() { return TOSVersion{10, 0}; }
 
+const StringView kPathDelimiters = u"/";
+
 String ProgramFileName() {
   std::string path(4096, '\0');
   const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
   if (n <= 0) return ParamStr(0);
   path.resize(static_cast<size_t>(n));
   return FromUtf8(path);
-}
-
-String ProgramFolder() {
-  String path = ProgramFileName();
-  const auto slash = path.find_last_of(u'/');
-  return slash == String::npos ? String(u".") : path.substr(0, slash);
 }
 
 std::uint32_t ExpandEnvironmentStrings(const Char* source, Char* dest, std::uint32_t size) {
