@@ -217,6 +217,10 @@ bool TWinControl::Focused() const { return FHandle && native::HasFocus(FHandle);
 
 void TWinControl::SetFocus() {
   if (NativeWindow window = Handle()) native::SetFocus(window);
+  // The system reports the move, and the control becomes the form's active one. Where it cannot
+  // take the focus now (its form is hidden or not active), the form remembers it all the same and
+  // hands the focus on to it when its window gets the focus.
+  if (TForm* form = ParentForm(); form && form != this) form->FocusMovedTo(this);
 }
 
 TForm* TWinControl::ParentForm() {

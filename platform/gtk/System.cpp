@@ -75,6 +75,8 @@ void SetCommandLine(int argc, char** argv) {
   Arguments().assign(argv, argv + argc);
 }
 
+void SetCommandLine(const std::vector<std::string>& arguments) { Arguments() = arguments; }
+
 String ParamStr(int index) {
   const auto& args = Arguments();
   if (index < 0 || static_cast<size_t>(index) >= args.size()) return {};

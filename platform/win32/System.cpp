@@ -56,6 +56,12 @@ void IgnoreInvalidUserFolders() {}
 
 void SetCommandLine(int, char**) { Arguments(); }
 
+void SetCommandLine(const std::vector<std::string>& arguments) {
+  auto& args = Arguments();
+  args.clear();
+  for (const std::string& argument : arguments) args.push_back(FromUtf8(argument));
+}
+
 String ParamStr(int index) {
   const auto& args = Arguments();
   if (index < 0 || static_cast<size_t>(index) >= args.size()) return {};
