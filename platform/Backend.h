@@ -23,8 +23,8 @@ NativeWindow CreateControlWindow(TWinControl* control, NativeWindow container, c
 // A form's window, not yet visible. The backend may place it: `bounds` says where it went.
 TFormWindow CreateFormWindow(TForm* form, const TCreateParams& params, const String& caption, TPosition position,
                              TRect& bounds);
-// Destroys a window made by either call above, and its children's windows with it, without
-// reporting WindowDestroyed for `window` itself.
+// Destroys a window made by either call above, and its children's windows with it. The control
+// has already let go of `window`: a WindowDestroyed report for it changes nothing.
 void DestroyWindow(NativeWindow window);
 // Moves and sizes a control's window inside its parent's.
 void PlaceWindow(NativeWindow window, const TRect& bounds);

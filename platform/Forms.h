@@ -3,7 +3,8 @@
 // controls with native windows, top-level forms, a timer, posted messages and the message loop.
 // The shape follows Win32 so that a Win32 backend maps onto it one to one: every windowed control
 // has a native child window, messages posted to a window are handled after the current handler
-// returns, and the loop ends on the quit message. The GTK backend lives in platform/gtk.
+// returns, and the loop ends on the quit message. The policy is written once (Forms.cpp); each
+// backend (gtk/, win32/) supplies only the native hooks of Backend.h.
 
 #include <cstdint>
 #include <exception>
@@ -141,7 +142,8 @@ class TWinControl : public TComponent {
   virtual void Dispatch(TMessage& message);
   // Refers to this control without keeping it alive: empty once it is destroyed.
   std::weak_ptr<TWinControl*> WeakSelf() const { return FLife; }
-  // Posts a message to this window; it is dropped if the window is gone by then.
+  // Posts a message to this control, for Dispatch once the current handler has returned, after
+  // those posted before it; dropped if the control is destroyed by then. Makes no native window.
   void PostMessage(unsigned msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
 
   std::function<void(TWinControl* sender)> OnResize;
@@ -249,7 +251,6 @@ class TTimer : public TComponent {
   std::function<void(TTimer* sender)> OnTimer;
 
  private:
-  friend struct TWinControlImpl;
   void Restart();
 
   bool FEnabled = true;
