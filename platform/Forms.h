@@ -3,9 +3,11 @@
 // controls with native windows, top-level forms, a timer, posted messages and the message loop.
 // The shape follows Win32 so that a Win32 backend maps onto it one to one: every windowed control
 // has a native child window, messages posted to a window are handled after the current handler
-// returns, and the loop ends on the quit message. The GTK backend lives in platform/gtk.
+// returns, and the loop ends on the quit message. The policy is written once (Forms.cpp); each
+// backend (gtk/, win32/) supplies only the native hooks of Backend.h.
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -46,6 +48,9 @@ constexpr unsigned SC_MINIMIZE = 0xF020;
 constexpr unsigned SC_MAXIMIZE = 0xF030;
 constexpr unsigned SC_RESTORE = 0xF120;
 
+constexpr std::uint32_t WS_POPUP = 0x80000000;
+constexpr std::uint32_t WS_OVERLAPPEDWINDOW = 0x00CF0000;
+constexpr std::uint32_t WS_CLIPCHILDREN = 0x02000000;
 constexpr std::uint32_t WS_EX_TOOLWINDOW = 0x00000080;
 constexpr std::uint32_t WS_EX_APPWINDOW = 0x00040000;
 
@@ -137,7 +142,8 @@ class TWinControl : public TComponent {
   virtual void Dispatch(TMessage& message);
   // Refers to this control without keeping it alive: empty once it is destroyed.
   std::weak_ptr<TWinControl*> WeakSelf() const { return FLife; }
-  // Posts a message to this window; it is dropped if the window is gone by then.
+  // Posts a message to this control, for Dispatch once the current handler has returned, after
+  // those posted before it; dropped if the control is destroyed by then. Makes no native window.
   void PostMessage(unsigned msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
 
   std::function<void(TWinControl* sender)> OnResize;
@@ -203,6 +209,8 @@ class TForm : public TWinControl {
   TWinControl* ActiveControl() const { return FActiveControl; }
   // Offers a keyboard message to the form's shortcut handling; true when handled.
   virtual bool IsShortCut(const TWMKey& message);
+  // Hands the focus on to the active control, or else to the first visible one.
+  void SetFocus() override;
 
   std::function<void(TForm* sender, TCloseAction& action)> OnClose;
   std::function<void(const TWMKey& message, bool& handled)> OnShortCut;
@@ -212,6 +220,7 @@ class TForm : public TWinControl {
   // window the owner, which costs the form its own taskbar entry.
   virtual void PrepareWindowParams(TCreateParams& params);
   void CreateWnd() override;
+  void DestroyWnd() override;
   NativeWindow ClientContainer() override;
 
  private:
@@ -219,13 +228,13 @@ class TForm : public TWinControl {
   friend struct TWinControlImpl;
   void DoClose();
   void FocusMovedTo(TWinControl* control);
+  TWinControl* FocusTarget() const;
   void WindowStateChanged(unsigned command);
 
   String FCaption;
   TPosition FPosition = TPosition::poDesigned;
   TWinControl* FActiveControl = nullptr;
   NativeWindow FClient = nullptr;
-  bool FFrameFitted = false;
 };
 
 // Periodic while enabled; disabling and enabling restarts the full interval.
@@ -243,7 +252,6 @@ class TTimer : public TComponent {
 
  private:
   void Restart();
-  static int Tick(void* self);
 
   bool FEnabled = true;
   unsigned FInterval = 1000;
@@ -288,5 +296,20 @@ void SetMessageBoxHandler(TMessageBoxHandler handler);
 
 // Reports an exception that reached the loop, as the framework does, and carries on.
 void ShowException(const std::exception& error);
+// Reports the exception being handled, of any type, as ShowException does.
+void ShowCurrentException() noexcept;
+
+// Runs our code from a callback of the windowing system: no exception may cross into its C code.
+// One that reaches here is shown and the callback returns normally. False when `f` threw.
+template <class F>
+bool Guarded(F&& f) noexcept {
+  try {
+    f();
+    return true;
+  } catch (...) {
+    ShowCurrentException();
+    return false;
+  }
+}
 
 }  // namespace platform

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "Text.h"
 #include "Win32Names.h"
@@ -18,8 +20,12 @@ namespace platform {
 // processes uses them. Call first, before anything reads them.
 void IgnoreInvalidUserFolders();
 
-// Remembers the command line for ParamStr; call once from the entry point.
+// Remembers the command line for ParamStr; call once from the entry point with main's arguments.
+// On Windows those are in the ANSI code page, and the system's UTF-16 command line stands for them.
 void SetCommandLine(int argc, char** argv);
+// Replaces the command line that ParamStr reads with UTF-8 arguments, the program's name first,
+// as a launch would give them.
+void SetCommandLine(const std::vector<std::string>& arguments);
 // Argument `index` of the command line (0 is the program), empty when there is none.
 String ParamStr(int index);
 int ParamCount();
@@ -31,6 +37,9 @@ struct TOSVersion {
   unsigned Minor;
 };
 TOSVersion OSVersion();
+
+// The characters that end a folder's name in a path.
+extern const StringView kPathDelimiters;
 
 // Full path of the running program file.
 String ProgramFileName();

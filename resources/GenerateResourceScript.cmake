@@ -1,9 +1,8 @@
 # Writes OUTPUT: the program's resource script. ENTRIES is NAME=path|NAME=path... as for the
 # Linux table: each script becomes an RT_RCDATA resource of that name, its bytes as they are in
-# the file, and a file that does not exist yet is left out, so asking for it fails by name at run
-# time. MANIFEST is the application manifest; ICON the program's icon (none when empty), put as
-# resource 1, the file's only icon, which the shell shows for it and its window takes; VERSION
-# the program's version (major.minor).
+# the file; every file must exist. MANIFEST is the application manifest; ICON the program's icon
+# (none when empty), put as resource 1, the file's only icon, which the shell shows for it and its
+# window takes; VERSION the program's version (major.minor).
 string(REPLACE "|" ";" entries "${ENTRIES}")
 string(REPLACE "." ";" parts "${VERSION}")
 list(APPEND parts 0 0 0 0)
@@ -25,7 +24,7 @@ foreach(entry IN LISTS entries)
   string(REGEX MATCH "^[^=]*" name "${entry}")
   string(REGEX REPLACE "^[^=]*=" "" file "${entry}")
   if(NOT EXISTS "${file}")
-    continue()
+    message(FATAL_ERROR "the page script ${name} is missing: ${file}")
   endif()
   rc_path(quoted "${file}")
   string(APPEND data "${name} RCDATA ${quoted}\n")

@@ -1,6 +1,5 @@
 # Writes OUTPUT: a C++ table of the page scripts that registers itself with the platform layer.
-# ENTRIES is NAME=path|NAME=path...; a script file that does not exist yet is left out, so asking
-# for it fails by name at run time.
+# ENTRIES is NAME=path|NAME=path...; every file must exist.
 string(REPLACE "|" ";" entries "${ENTRIES}")
 set(arrays "")
 set(rows "")
@@ -9,7 +8,7 @@ foreach(entry IN LISTS entries)
   string(REGEX MATCH "^[^=]*" name "${entry}")
   string(REGEX REPLACE "^[^=]*=" "" file "${entry}")
   if(NOT EXISTS "${file}")
-    continue()
+    message(FATAL_ERROR "the page script ${name} is missing: ${file}")
   endif()
   file(READ "${file}" hex HEX)
   string(LENGTH "${hex}" hexLength)

@@ -9,9 +9,10 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <string>
+
+#include "../Forms.h"
 
 namespace platform {
 
@@ -53,8 +54,7 @@ struct TConnection {
   std::string Text;
 };
 
-gboolean OnConnectionReadable(gint fd, GIOCondition, gpointer data) {
-  auto* connection = static_cast<TConnection*>(data);
+gboolean Serve(int fd, TConnection* connection) {
   char buffer[4096];
   const ssize_t n = read(fd, buffer, sizeof buffer);
   if (n < 0 && (errno == EAGAIN || errno == EINTR)) return G_SOURCE_CONTINUE;
@@ -63,15 +63,17 @@ gboolean OnConnectionReadable(gint fd, GIOCondition, gpointer data) {
   connection->Text.append(buffer, end ? static_cast<std::size_t>(end - buffer) : static_cast<std::size_t>(n));
   if (connection->Text.size() > kLongestText) return G_SOURCE_REMOVE;
   if (!end) return G_SOURCE_CONTINUE;
-  bool opened = false;
-  try {
-    opened = Handler() && Handler()(FromUtf8(connection->Text));
-  } catch (const std::exception&) {
-    opened = false;
-  }
+  const bool opened = Handler() && Handler()(FromUtf8(connection->Text));
   const char answer = opened ? kOpened : kRefused;
   (void)!write(fd, &answer, 1);
   return G_SOURCE_REMOVE;
+}
+
+// A failure is shown, and the connection closes unanswered: the later launch tries again.
+gboolean OnConnectionReadable(gint fd, GIOCondition, gpointer data) {
+  gboolean keep = G_SOURCE_REMOVE;
+  Guarded([&] { keep = Serve(fd, static_cast<TConnection*>(data)); });
+  return keep;
 }
 
 void CloseConnection(gpointer data) {
@@ -87,8 +89,12 @@ gboolean OnListenerReadable(gint fd, GIOCondition, gpointer) {
     close(client);
     return G_SOURCE_CONTINUE;
   }
-  g_unix_fd_add_full(G_PRIORITY_DEFAULT, client, G_IO_IN, OnConnectionReadable, new TConnection{client, {}},
-                     CloseConnection);
+  if (!Guarded([&] {
+        g_unix_fd_add_full(G_PRIORITY_DEFAULT, client, G_IO_IN, OnConnectionReadable, new TConnection{client, {}},
+                           CloseConnection);
+      })) {
+    close(client);
+  }
   return G_SOURCE_CONTINUE;
 }
 

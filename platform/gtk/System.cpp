@@ -62,6 +62,8 @@ void SetCommandLine(int argc, char** argv) {
   Arguments().assign(argv, argv + argc);
 }
 
+void SetCommandLine(const std::vector<std::string>& arguments) { Arguments() = arguments; }
+
 String ParamStr(int index) {
   const auto& args = Arguments();
   if (index < 0 || static_cast<size_t>(index) >= args.size()) return {};
@@ -74,18 +76,14 @@ int ParamCount() {
 
 TOSVersion OSVersion() { return TOSVersion{10, 0}; }
 
+const StringView kPathDelimiters = u"/";
+
 String ProgramFileName() {
   std::string path(4096, '\0');
   const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
   if (n <= 0) return ParamStr(0);
   path.resize(static_cast<size_t>(n));
   return FromUtf8(path);
-}
-
-String ProgramFolder() {
-  String path = ProgramFileName();
-  const auto slash = path.find_last_of(u'/');
-  return slash == String::npos ? String(u".") : path.substr(0, slash);
 }
 
 std::uint32_t ExpandEnvironmentStrings(const Char* source, Char* dest, std::uint32_t size) {

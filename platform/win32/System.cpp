@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "Module.h"
+
 namespace platform {
 
-namespace {
-
-// The module that holds this code, and with it the program's resources.
 HMODULE OwnModule() {
   static HMODULE module = [] {
     HMODULE own = nullptr;
@@ -22,6 +21,8 @@ HMODULE OwnModule() {
   }();
   return module;
 }
+
+namespace {
 
 // The command line as the system holds it, in UTF-16: argv of main is in the ANSI code page.
 std::vector<String>& Arguments() {
@@ -55,6 +56,12 @@ void IgnoreInvalidUserFolders() {}
 
 void SetCommandLine(int, char**) { Arguments(); }
 
+void SetCommandLine(const std::vector<std::string>& arguments) {
+  auto& args = Arguments();
+  args.clear();
+  for (const std::string& argument : arguments) args.push_back(FromUtf8(argument));
+}
+
 String ParamStr(int index) {
   const auto& args = Arguments();
   if (index < 0 || static_cast<size_t>(index) >= args.size()) return {};
@@ -76,6 +83,8 @@ TOSVersion OSVersion() {
   return TOSVersion{6, 1};
 }
 
+const StringView kPathDelimiters = L"\\/";
+
 String ProgramFileName() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
@@ -87,12 +96,6 @@ String ProgramFileName() {
     }
     path.resize(path.size() * 2);
   }
-}
-
-String ProgramFolder() {
-  String path = ProgramFileName();
-  const auto slash = path.find_last_of(L"\\/");
-  return slash == String::npos ? String(L".") : path.substr(0, slash);
 }
 
 std::uint32_t ExpandEnvironmentStrings(const Char* source, Char* dest, std::uint32_t size) {

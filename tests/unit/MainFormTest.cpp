@@ -45,13 +45,9 @@ struct Program {
   TMainForm* form = nullptr;
 
   explicit Program(const std::string& url, bool withArgument = true) {
-    static std::vector<std::string> args;
-    args = {"brisvane"};
+    std::vector<std::string> args = {"brisvane"};
     if (withArgument) args.push_back(url);
-    static std::vector<char*> argv;
-    argv.clear();
-    for (auto& a : args) argv.push_back(a.data());
-    platform::SetCommandLine(static_cast<int>(argv.size()), argv.data());
+    platform::SetCommandLine(args);
     platform::SetMessageBoxHandler([this](platform::TWinControl* owner, const platform::String& text,
                                           const platform::String& caption, unsigned) {
       boxes.push_back({owner != nullptr, Utf8(text), Utf8(caption)});
@@ -155,11 +151,7 @@ TEST(LaunchUrl, FailuresShowTheirBoxesWithoutAnOwner) {
       boxes.push_back({owner != nullptr, Utf8(text), Utf8(caption)});
       return 1;
     });
-    static std::string url;
-    url = "http://" + kDomain + "/puzzle/";
-    static char name[] = "brisvane";
-    char* argv[] = {name, url.data()};
-    platform::SetCommandLine(2, argv);
+    platform::SetCommandLine({"brisvane", "http://" + kDomain + "/puzzle/"});
     auto* form = new TMainForm(nullptr);
     for (int i = 0; i < 5; ++i) runtime.RunPending();
     if (c.text) {

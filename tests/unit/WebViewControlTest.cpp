@@ -1,10 +1,13 @@
 // The browser control's creation chain, closing and re-creation against the scriptable engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "FramelessForm.h"
 #include "fake/FakeEngine.h"
 #include "platform/Forms.h"
 #include "webhost/WebViewControl.h"
@@ -18,10 +21,26 @@ namespace {
 
 WString W(const char* ascii) { return WString(ascii, ascii + std::char_traits<char>::length(ascii)); }
 
+void SetVariable(const char* name, const char* value) {
+#ifdef _WIN32
+  _putenv_s(name, value);
+#else
+  setenv(name, value, 1);
+#endif
+}
+
+// A folder as the expansion gives it: with our separator where the system's is not a backslash.
+std::string Expanded(std::string folder) {
+#ifndef _WIN32
+  std::replace(folder.begin(), folder.end(), '\\', '/');
+#endif
+  return folder;
+}
+
 // A form holding one control, as the main window does.
 struct Host {
   FakeRuntime runtime;
-  platform::TForm* form = new platform::TForm(nullptr);
+  platform::TForm* form = new TFramelessForm(nullptr);
   TWebViewControl* control = new TWebViewControl(form);
   std::vector<HRESULT> completions;
   std::vector<std::string> log;  // what the program's handlers saw, in order
@@ -65,14 +84,14 @@ TEST(WebViewCreation, SucceedsThroughEnvironmentControllerWebViewAndSettings) {
 
 TEST(WebViewCreation, HandsTheExpandedFoldersAndOptionsToTheRuntime) {
   Host host;
-  setenv("BRISVANE_TEST_BASE", "/tmp/base", 1);
+  SetVariable("BRISVANE_TEST_BASE", "/tmp/base");
   host.control->SetUserDataFolder(W("%BRISVANE_TEST_BASE%\\Quorvex\\WebView2"));
   host.control->SetLanguage(W("de-DE"));
   host.control->SetAllowSingleSignOnUsingOSPrimaryAccount(true);
   host.Create();
   ASSERT_EQ(host.runtime.EnvironmentRequests.size(), 1u);
   const auto& request = host.runtime.EnvironmentRequests[0];
-  EXPECT_EQ(request.UserDataFolder, "/tmp/base/Quorvex/WebView2");
+  EXPECT_EQ(request.UserDataFolder, Expanded("/tmp/base\\Quorvex\\WebView2"));
   EXPECT_EQ(request.BrowserExecutableFolder, "") << "an empty folder reaches the runtime as empty text";
   EXPECT_EQ(request.Language, "de-DE");
   EXPECT_EQ(request.AdditionalBrowserArguments, "");
@@ -80,11 +99,11 @@ TEST(WebViewCreation, HandsTheExpandedFoldersAndOptionsToTheRuntime) {
   EXPECT_EQ(request.AllowSingleSignOnUsingOSPrimaryAccount, 1);
 
   // A changed folder takes effect at the next creation, expanded afresh.
-  setenv("BRISVANE_TEST_BASE", "/tmp/other", 1);
+  SetVariable("BRISVANE_TEST_BASE", "/tmp/other");
   host.control->ReinitializeWebView();
   host.runtime.RunPending();
   ASSERT_EQ(host.runtime.EnvironmentRequests.size(), 2u);
-  EXPECT_EQ(host.runtime.EnvironmentRequests[1].UserDataFolder, "/tmp/other/Quorvex/WebView2");
+  EXPECT_EQ(host.runtime.EnvironmentRequests[1].UserDataFolder, Expanded("/tmp/other\\Quorvex\\WebView2"));
 }
 
 // Every failure of the creation chain: the state afterwards and the report.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FramelessForm.h"
 #include "fake/FakeEngine.h"
 #include "platform/Forms.h"
 #include "webhost/WebViewControl.h"
@@ -40,7 +41,7 @@ class TTestControl : public TWebViewControl {
 // A created control on a form, with what the program saw and the message boxes that were shown.
 struct Host {
   FakeRuntime runtime;
-  platform::TForm* form = new platform::TForm(nullptr);
+  platform::TForm* form = new TFramelessForm(nullptr);
   TTestControl* control = new TTestControl(form);
   std::vector<std::string> seen;
   std::vector<std::string> messageBoxes;

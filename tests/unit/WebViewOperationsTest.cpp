@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "FramelessForm.h"
 #include "fake/FakeEngine.h"
 #include "platform/Forms.h"
 #include "webhost/FileStream.h"
@@ -43,7 +44,7 @@ class TTestControl : public TWebViewControl {
 // A form holding one control, as the main window does; created only when a test says so.
 struct Host {
   FakeRuntime runtime;
-  platform::TForm* form = new platform::TForm(nullptr);
+  platform::TForm* form = new TFramelessForm(nullptr);
   TTestControl* control = new TTestControl(form);
   std::vector<std::string> messageBoxes;
 
@@ -395,13 +396,12 @@ const std::vector<PassThrough>& PassThroughs() {
        "false", E_FAIL},
       {"CapturePreview to a stream",
        [](TCustomWebViewControl& c) {
+         // Removed at exit: the capture's handler keeps the file open until the capture ends, and
+         // Windows removes no open file.
+         static const TempFolder folder;
          ComPtr<IStream> stream;
-         const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                            ("brisvane-capture-" + std::to_string(::getpid()) + ".jpg");
-         webhost::CreateFileStream(W(file.string()), stream.put());
-         const bool accepted = c.CapturePreview(stream.get(), COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT_JPEG);
-         std::filesystem::remove(file);
-         return Text(accepted);
+         webhost::CreateFileStream(folder.File("capture.jpg"), stream.put());
+         return Text(c.CapturePreview(stream.get(), COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT_JPEG));
        },
        "CapturePreview(1)", nothing, "true", S_OK,
        [](FakeRuntime& r) { r.CapturePreviewResult = E_INVALIDARG; }, "false", E_INVALIDARG},
