@@ -1,27 +1,14 @@
 // How the solver follows the game's drawing: roots, provenance through off-screen canvases, piece
 // records on the game canvas and the choice of the puzzle's pieces. Real Chromium, small pages.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, serve } from './support/chromium.mjs';
-import { guestBundle, openPage, pagesRoot } from './solver-harness.mjs';
+import { solverSuite } from './solver-suite.mjs';
+import { guestBundle, openPage } from './solver-harness.mjs';
 
-let browser;
-let server;
-let url;
-
-before(async () => {
-  browser = await launchBrowser();
-  server = await serve(pagesRoot);
-  url = `${server.origin}/game.html`;
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const suite = solverSuite();
 
 async function withPage(options, body) {
-  const page = await openPage(browser, url, options);
+  const page = await openPage(suite.browser, suite.gameUrl, options);
   try {
     return await body(page);
   } finally {
@@ -32,12 +19,12 @@ async function withPage(options, body) {
 describe('installation', () => {
   test('a second copy of the bundle in the same window changes nothing', async () => {
     // Registered twice, as a host that registers the bundle again would do.
-    const page = await browser.newPage();
+    const page = await suite.browser.newPage();
     try {
       const bundle = await guestBundle();
       await page.addInitScript({ content: bundle });
       await page.addInitScript({ content: bundle.replaceAll('__solverProbe', '__secondProbe') });
-      await page.goto(url);
+      await page.goto(suite.gameUrl);
       const result = await page.evaluate(async () => {
         const image = await kit.picture(200, 200);
         kit.show(kit.cut(image, 0, 0, 40, 40), 10, 10);

@@ -49,11 +49,18 @@ export async function guestBundle({ probe = true } = {}) {
 }
 
 // Opens `url` in a fresh page with `before` (scripts such as a language override) and, unless
-// `solver` is false, the guest bundle registered ahead of the page's own scripts.
-export async function openPage(browser, url, { solver = true, probe = true, before = [] } = {}) {
+// `solver` is false, the guest bundle registered ahead of the page's own scripts. With `clock`,
+// the page runs on Playwright's clock, installed ahead of every script and standing still until
+// the test moves it on; the clock belongs to the whole browser context, so such pages need a
+// browser of their own.
+export async function openPage(browser, url, { solver = true, probe = true, before = [], clock = false } = {}) {
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
+  if (clock) {
+    await page.clock.install();
+    await page.clock.pauseAt(Date.now() + 60_000);
+  }
   for (const script of before) await page.addInitScript({ content: script });
   if (solver) await page.addInitScript({ content: await guestBundle({ probe }) });
   await page.goto(url);
