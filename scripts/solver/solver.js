@@ -10,10 +10,37 @@
     navigator.language || (navigator.languages ? navigator.languages[0] : undefined));
   const t = (key, values) => I18n.translate(language, key, values);
   const hasOwn = Object.prototype.hasOwnProperty;
+  const apply = Reflect.apply;
 
-  function errorText(error) {
-    if (error && error.code && hasOwn.call(I18n.messages.en, error.code)) return t(error.code);
-    return error && error.message !== undefined ? error.message : String(error);
+  // Texts for what cannot be put into words, made now so that nothing the page does later can
+  // keep them from being shown.
+  const spare = { stopped: t('stopped'), noCapture: t('noCapture') };
+
+  // A thrown value can be anything a page throws, and some have no string form at all (a
+  // null-prototype object, a revoked proxy, a throwing toString or message getter). The visitor
+  // gets a text in every case; `fallback` names the catalog text for those.
+  function errorText(error, fallback = 'stopped') {
+    try {
+      if (error !== null && (typeof error === 'object' || typeof error === 'function')) {
+        const code = catalogKey(error.code);
+        if (code) return t(code);
+        const message = error.message;
+        if (typeof message === 'string') return message;
+        if (message !== undefined) return String(message);
+      }
+      return String(error);
+    } catch {
+      return spare[fallback];
+    }
+  }
+
+  function catalogKey(code) {
+    try {
+      const key = typeof code === 'string' ? code : String(code);
+      return code && hasOwn.call(I18n.messages.en, key) ? key : null;
+    } catch {
+      return null;
+    }
   }
 
   // Shared state of the whole solver.
@@ -38,7 +65,17 @@
   let accountLabel = null;
   let accountStopReason = null;
 
-  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  // The platform's own timers, taken now: a page that replaces them later (to wrap, throttle or
+  // stub them) must not be able to hold a run, its drag or the panel's clocks.
+  const timers = {
+    setTimeout: window.setTimeout, setInterval: window.setInterval,
+    clearInterval: window.clearInterval,
+  };
+  const later = (callback, ms) => apply(timers.setTimeout, window, [callback, ms]);
+  const every = (callback, ms) => apply(timers.setInterval, window, [callback, ms]);
+  const cancelEvery = (id) => apply(timers.clearInterval, window, [id]);
+
+  const sleep = (ms) => new Promise((resolve) => later(resolve, ms));
   const matrix = (m) => [m.a, m.b, m.c, m.d, m.e, m.f];
 
   // The interception goes in before any of the game's scripts run, so the first piece drawing
@@ -47,11 +84,11 @@
   const originalDraw = context2d.drawImage;
   context2d.drawImage = new Proxy(originalDraw, {
     apply(target, context, args) {
-      const result = Reflect.apply(target, context, args);
+      const result = apply(target, context, args);
       try {
         note(context, args);
       } catch (error) {
-        failure = errorText(error);
+        failure = errorText(error, 'noCapture');
       }
       return result;
     },
@@ -152,7 +189,7 @@
       // An emptied canvas has no pixels to read: it is transparent, not unreadable.
       if (readback.width === 0 || readback.height === 0) return null;
       // Through the platform's own operation, so the read-back is never taken for a piece.
-      Reflect.apply(originalDraw, readbackContext, [source, 0, 0]);
+      apply(originalDraw, readbackContext, [source, 0, 0]);
       data = readbackContext.getImageData(0, 0, readback.width, readback.height);
     } catch {
       throw new Error(t('unreadable'));
@@ -293,36 +330,68 @@
     return alpha(blocker.o, q.x, q.y) > 40;
   }
 
-  function mouse(type, p, buttons = 0, target = activeCanvas) {
-    const client = toClient(p);
-    // The event keeps only whole pixels and would drop the fraction; round it instead, so a
-    // point from pickup() arrives exactly where pickup() tested it.
+  function send(target, type, client, buttons) {
     target.dispatchEvent(new MouseEvent(type, {
       bubbles: true, cancelable: true, view: window,
-      clientX: Math.round(client.x), clientY: Math.round(client.y), button: 0, buttons,
+      clientX: client.x, clientY: client.y, button: 0, buttons,
     }));
+  }
+
+  // The event keeps only whole pixels and would drop the fraction; round it instead, so a point
+  // from pickup() arrives exactly where pickup() tested it.
+  function wholeClient(canvas, p) {
+    const b = canvas.getBoundingClientRect();
+    return {
+      x: Math.round(b.left + p.x * b.width / canvas.width),
+      y: Math.round(b.top + p.y * b.height / canvas.height),
+    };
+  }
+
+  function mouse(type, p, buttons = 0, target = activeCanvas) {
+    send(target, type, wholeClient(activeCanvas, p), buttons);
+  }
+
+  // Where a drag's next event goes on its canvas; null when the canvas has lost its size and
+  // gives no finite point.
+  function dragClient(canvas, p) {
+    try {
+      const client = wholeClient(canvas, p);
+      return Number.isFinite(client.x) && Number.isFinite(client.y) ? client : null;
+    } catch {
+      return null;
+    }
   }
 
   async function drag(from, to) {
     requireGuest();
-    mouse('mousemove', from, 0);
-    mouse('mousedown', from, 1);
+    // The whole gesture goes to the canvas that takes the press, even if the game meanwhile draws
+    // its pieces onto another.
+    const canvas = activeCanvas;
+    let last = dragClient(canvas, from);
+    if (!last) throw new Error(t('scaleChanged'));
+    send(canvas, 'mousemove', last, 0);
+    send(canvas, 'mousedown', last, 1);
     dragPoint = from;
     try {
       await sleep(35);
       for (let i = 1; i <= 8; i += 1) {
         requireGuest();
         if (stopped) break;
-        dragPoint = i === 8 ? { x: to.x, y: to.y } : {
+        const next = i === 8 ? { x: to.x, y: to.y } : {
           x: from.x + (to.x - from.x) * i / 8,
           y: from.y + (to.y - from.y) * i / 8,
         };
-        mouse('mousemove', dragPoint, 1);
+        const client = dragClient(canvas, next);
+        if (!client) throw new Error(t('scaleChanged'));
+        dragPoint = next;
+        send(canvas, 'mousemove', client, 1);
+        last = client;
         await sleep(18);
       }
     } finally {
-      // Never leave the game holding a piece.
-      mouse('mouseup', dragPoint, 0);
+      // Never leave the game holding a piece: the release goes where the press went, at the
+      // point reached, or at the last point sent when the canvas has no size to convert with.
+      send(canvas, 'mouseup', dragClient(canvas, dragPoint) || last, 0);
       dragPoint = null;
     }
     await sleep(140);
@@ -694,22 +763,22 @@
       if (running) stop();
     });
 
-    const ticker = setInterval(() => {
+    const ticker = every(() => {
       if (started) {
-        clearInterval(ticker);
+        cancelEvery(ticker);
         return;
       }
       if (readAccount() !== 'guest') return;
       const count = pieces().length;
       if (count > 0) {
         say(t('ready', { count }));
-        clearInterval(ticker);
+        cancelEvery(ticker);
       } else if (failure) {
         say(t('captureFailed', { error: failure }));
       }
     }, TICK);
-    setTimeout(() => {
-      clearInterval(ticker);
+    later(() => {
+      cancelEvery(ticker);
       if (pieces().length === 0 && !running && readAccount() === 'guest') say(t('noCapture'));
     }, CAPTURE_DEADLINE);
   }
@@ -733,7 +802,7 @@
     } else {
       guestCount = 0;
     }
-    setTimeout(mountWhenGuest, GATE_INTERVAL);
+    later(mountWhenGuest, GATE_INTERVAL);
   }
 
   if (document.readyState === 'loading') {
