@@ -94,6 +94,86 @@
     },
   });
 
+  // ---- The current transform of each 2D context ----
+  //
+  // Reading getTransform back at every drawing would cost more than all the rest of the
+  // recording, while a game changes the transform a few times a frame and draws hundreds of
+  // pieces under it. So the transform read at a drawing is kept for the context, and read again
+  // only once something may have changed it: any of the calls that set or restore it (never
+  // predicted: engines store and round it differently), a reset, setting the canvas's width or
+  // height, or a size that differs from the last reading (a width or height attribute set
+  // directly). A width or height attribute set directly to the value it had resets the context
+  // unseen.
+  const platformGetTransform = context2d.getTransform;
+  const shadows = new WeakMap(); // context → { canvas, m, known, width, height }
+  const canvasShadows = new WeakMap(); // canvas → the same, for its 2D context
+
+  function shadowOf(context) {
+    let shadow = shadows.get(context);
+    if (shadow === undefined) {
+      shadow = { canvas: context.canvas, m: null, known: false, width: 0, height: 0 };
+      shadows.set(context, shadow);
+      canvasShadows.set(shadow.canvas, shadow);
+    }
+    return shadow;
+  }
+
+  // The transform that a drawing on the context of `shadow` is made under, as getTransform gives
+  // it.
+  function transformOf(context, shadow) {
+    // A page's own getTransform is the page's word on its transform.
+    if (context.getTransform !== platformGetTransform) return matrix(context.getTransform());
+    const canvas = shadow.canvas;
+    const width = canvas.width;
+    const height = canvas.height;
+    if (!shadow.known || width !== shadow.width || height !== shadow.height) {
+      shadow.m = matrix(apply(platformGetTransform, context, []));
+      shadow.known = true;
+      shadow.width = width;
+      shadow.height = height;
+    }
+    return shadow.m;
+  }
+
+  const currentTransform = (context) => transformOf(context, shadowOf(context));
+
+  function forget(shadow) {
+    if (shadow !== undefined) shadow.known = false;
+  }
+
+  // Layers keep a save stack of their own, and ending one restores the transform.
+  const CHANGES = [
+    'setTransform', 'transform', 'translate', 'scale', 'rotate', 'resetTransform', 'restore',
+    'reset', 'beginLayer', 'endLayer',
+  ];
+  for (const name of CHANGES) {
+    const platform = context2d[name];
+    if (typeof platform !== 'function') continue;
+    context2d[name] = new Proxy(platform, {
+      apply(target, context, args) {
+        const result = apply(target, context, args);
+        forget(shadows.get(context));
+        return result;
+      },
+    });
+  }
+
+  // Setting a canvas's width or height, even to the same value, resets its context.
+  const canvasPrototype = HTMLCanvasElement.prototype;
+  for (const name of ['width', 'height']) {
+    const property = Object.getOwnPropertyDescriptor(canvasPrototype, name);
+    Object.defineProperty(canvasPrototype, name, {
+      ...property,
+      set: new Proxy(property.set, {
+        apply(target, canvas, args) {
+          const result = apply(target, canvas, args);
+          forget(canvasShadows.get(canvas));
+          return result;
+        },
+      }),
+    });
+  }
+
   // ---- Piece capture ----
 
   function rootOf(source) {
@@ -113,32 +193,47 @@
 
   // Pieces are drawn as drawImage(piece, x, y) a thousand times a frame; that form is a plain
   // translation, so it skips the general routine and its argument copying. Same result.
-  function sourceMatrix(source, args) {
-    if (args.length === 3 && source instanceof HTMLCanvasElement) {
+  function sourceMatrix(source, args, width, height) {
+    if (args.length === 3) {
       const dx = args[1];
       const dy = args[2];
       if (typeof dx === 'number' && typeof dy === 'number' && Number.isFinite(dx)
-          && Number.isFinite(dy) && source.width > 0 && source.height > 0) {
+          && Number.isFinite(dy) && width > 0 && height > 0) {
         return [1, 0, 0, 1, dx, dy];
       }
     }
     return C.drawMatrix(source, args.slice(1));
   }
 
+  // Runs inside every drawImage of the page, so each size and element is read once.
   function note(context, args) {
     const source = args[0];
-    const p = rootOf(source);
-    if (!p) return;
-    const dm = sourceMatrix(source, args);
+    let p;
+    let dm;
+    let width;
+    let height;
+    if (source instanceof HTMLCanvasElement) {
+      // A canvas is a root only through its provenance, valid while its size is the same.
+      p = provenance.get(source);
+      if (p === undefined) return;
+      width = source.width;
+      height = source.height;
+      if (p.canvasWidth !== width || p.canvasHeight !== height) return;
+      dm = sourceMatrix(source, args, width, height);
+    } else {
+      p = rootOf(source);
+      if (!p) return;
+      dm = C.drawMatrix(source, args.slice(1));
+    }
     if (!dm) return;
-    const draw = C.multiply(matrix(context.getTransform()), dm);
+    const shadow = shadowOf(context);
+    const canvas = shadow.canvas;
+    const draw = C.multiply(transformOf(context, shadow), dm);
     const m = C.multiply(draw, p.m);
-    const canvas = context.canvas;
     const parent = canvas.parentElement;
     if (parent && parent.id === 'game') {
       // Whole-picture previews are drawn here too; only piece-sized canvases are pieces.
-      if (source instanceof HTMLCanvasElement
-          && source.width < 0.8 * p.width && source.height < 0.8 * p.height) {
+      if (width !== undefined && width < 0.8 * p.width && height < 0.8 * p.height) {
         activeCanvas = canvas;
         sequence += 1;
         records.set(source, { source, canvas, p, m, draw, seq: sequence });

@@ -13,7 +13,7 @@ export const pagesRoot = join(repoRoot, 'tests', 'fixtures', 'solver-pages');
 const read = (name) => readFile(join(repoRoot, 'scripts', 'solver', name), 'utf8');
 
 const FUNCTIONS = [
-  'C', 't', 'errorText', 'sleep', 'matrix', 'rootOf', 'pieces', 'alpha', 'toClient',
+  'C', 't', 'errorText', 'sleep', 'matrix', 'currentTransform', 'rootOf', 'pieces', 'alpha', 'toClient',
   'canvasAtPoint', 'pickup', 'mouse', 'drag', 'say', 'readAccount', 'accountMessage',
   'requireGuest', 'refreshAccount', 'stop', 'records', 'originalDraw', 'language',
   'isComplete', 'expectedCount', 'fit', 'solve', 'mount',
