@@ -1,19 +1,26 @@
 // Whole solve runs of scattered puzzles on the local puzzle site, in Debian's Chromium, started
-// with a real click on the panel. Prints per size: drags per piece (goal: 1.05 at most) and the
-// run's wall time divided by (drags × 319 ms), the fixed timing of one drag (goal: 1.05 at most
-// from 600 pieces on). What the ratio has above 1 is everything besides the drags' own waits: the
-// solver's computation, the game's redraws and late timers; with --profile, a CPU profile of the
-// page gives the solver's own share (goal: under 5 % of the run). Never fails on speed.
+// with a real click on the panel. Prints per size: drags per piece (goal: 1.05 at most), the
+// run's wall time divided by (drags × 319 ms), the fixed timing of one drag, and divided by the
+// wall time of a floor run (goal: 1.03 at most from 600 pieces on). The floor run opens the same
+// puzzle in the same browser without the guest bundle and replays the solver's drags on it: the
+// same mouse events at the same points, with the drag's waits (35 ms after the press, 18 ms
+// after each step, 140 ms after the release) and nothing else. What the solver's run takes above
+// the floor is the solver's own computation and the cost of its interception in the game's
+// frames; with --profile, a CPU profile of the page gives the solver's own share (goal: at most
+// 3 % of the run at 1000 pieces). Never fails on speed.
 //
 //   node bench/solve.mjs [--sizes 10x10,30x20,40x25] [--seed N] [--profile]
 import { parseArgs } from 'node:util';
+import { loadavg } from 'node:os';
 import { launchBrowser } from '../tests/js/support/chromium.mjs';
 import { startFixtureServer } from '../tests/fixtures/server.mjs';
 import { openPage } from '../tests/js/solver-harness.mjs';
-import { statusText, waitForPanel, clickPanel } from '../tests/js/solver-panel-support.mjs';
+import { clickPanel, statusText, waitForPanel } from '../tests/js/solver-panel-support.mjs';
 
 const DRAG_MS = 35 + 8 * 18 + 140;
 const GOAL = 1.05;
+const FLOOR_GOAL = 1.03;
+const SHARE_GOAL = 0.03;
 
 const { values } = parseArgs({
   options: {
@@ -67,46 +74,121 @@ function solverTime(profile) {
   return total / 1000; // microseconds to milliseconds
 }
 
+// Page side, with the solver: records every mouse event the game canvas gets, and the run's
+// time from the moment the panel shows it running until it no longer does.
+const RECORD = () => {
+  window.__drags = [];
+  const canvas = document.getElementById('game-canvas');
+  for (const type of ['mousemove', 'mousedown', 'mouseup']) {
+    canvas.addEventListener(type, (event) => {
+      window.__drags.push({ type, x: event.clientX, y: event.clientY, buttons: event.buttons });
+    });
+  }
+  window.__zooms = 0;
+  document.getElementById('game-zoom-out')?.addEventListener('mousedown', () => { window.__zooms += 1; });
+  const panel = document.getElementById('jigidi-solver-panel');
+  window.__run = {};
+  new MutationObserver(() => {
+    if (panel.hasAttribute('data-running')) window.__run.start ??= performance.now();
+    else if (window.__run.start !== undefined) window.__run.end ??= performance.now();
+  }).observe(panel, { attributes: true, attributeFilter: ['data-running'] });
+};
+
+// Page side, without the solver: the floor's driver. It dispatches the recorded events on the
+// game canvas as the solver's drag makes them, with the drag's waits, and nothing else.
+const FLOOR = async (events) => {
+  const canvas = document.getElementById('game-canvas');
+  const wait = (ms) => new Promise((done) => setTimeout(done, ms));
+  const start = performance.now();
+  for (const e of events) {
+    canvas.dispatchEvent(new MouseEvent(e.type, {
+      bubbles: true, cancelable: true, view: window, clientX: e.x, clientY: e.y, button: 0, buttons: e.buttons,
+    }));
+    if (e.type === 'mousedown') await wait(35);
+    else if (e.type === 'mouseup') await wait(140);
+    else if (e.buttons === 1) await wait(18);
+  }
+  return {
+    time: performance.now() - start,
+    complete: document.getElementById('body').classList.contains('game-complete'),
+  };
+};
+
+const load = () => loadavg()[0].toFixed(1);
+
 const browser = await launchBrowser();
 const site = await startFixtureServer();
 try {
   for (const [cols, rowsCount] of sizes) {
     const { width, height } = layout(cols, rowsCount);
-    const page = await openPage(browser,
-      `${site.origin}/puzzle/?size=${cols}x${rowsCount}&piece=16&seed=${values.seed}&canvas=${width}x${height}`);
-    await page.setViewportSize({ width: width + 340, height: height + 200 });
+    const url = `${site.origin}/puzzle/?size=${cols}x${rowsCount}&piece=16&seed=${values.seed}&canvas=${width}x${height}`;
+    const count = cols * rowsCount;
+    const viewport = { width: width + 340, height: height + 200 };
+    let solved;
+    const page = await openPage(browser, url);
+    await page.setViewportSize(viewport);
     try {
       await waitForPanel(page, 60000);
-      const count = cols * rowsCount;
       await page.waitForFunction((n) => window.__solverProbe.pieces().length >= n, count, { timeout: 120000 });
-      // Profiling slows the page down, so the time ratio of a profiled run is not the one to read.
+      await page.evaluate(RECORD);
+      // Profiling slows the page down, so the time ratios of a profiled run are not the ones to read.
       const cdp = values.profile ? await browser.context.newCDPSession(page) : null;
       if (cdp) {
         await cdp.send('Profiler.enable');
         await cdp.send('Profiler.setSamplingInterval', { interval: 1000 });
         await cdp.send('Profiler.start');
       }
-      const started = Date.now();
+      const loadBefore = load();
       await clickPanel(page, '.start');
-      await page.waitForFunction(() => !window.__solverProbe.running, null, { timeout: 3600000, polling: 1000 });
-      const wall = Date.now() - started;
+      await page.waitForFunction(() => window.__run.end !== undefined, null, { timeout: 3600000, polling: 1000 });
       const own = cdp ? solverTime((await cdp.send('Profiler.stop')).profile) : null;
-      const text = await statusText(page);
-      const moves = await page.evaluate(() => window.__solverProbe.moves);
-      const perPiece = moves / count;
-      const ratio = wall / (moves * DRAG_MS);
-      console.log(`${String(count).padStart(5)} pieces on ${width}x${height}: ${moves} drags, `
-        + `${perPiece.toFixed(3)} drags per piece (goal ≤ ${GOAL}: ${perPiece <= GOAL ? 'met' : 'missed'}), `
-        + `wall ${(wall / 1000).toFixed(1)} s, time ratio ${ratio.toFixed(3)}`
-        + `${count >= 600 ? ` (goal ≤ ${GOAL}: ${ratio <= GOAL ? 'met' : 'missed'})` : ''}`);
-      if (own !== null) {
-        console.log(`      the solver's own computation: ${(own / 1000).toFixed(1)} s, ${(100 * own / wall).toFixed(1)} % `
-          + `of the run (goal < 5 %: ${own < 0.05 * wall ? 'met' : 'missed'})`);
-      }
-      console.log(`      last status: ${text}`);
+      solved = await page.evaluate(() => ({
+        wall: window.__run.end - window.__run.start, drags: window.__drags, zooms: window.__zooms,
+        moves: window.__solverProbe.moves,
+      }));
+      solved.own = own;
+      solved.text = await statusText(page);
+      solved.load = `${loadBefore} to ${load()}`;
     } finally {
       await page.close();
     }
+
+    // The floor: the same page and layout, no bundle, the same drags.
+    const floorPage = await openPage(browser, url, { solver: false });
+    await floorPage.setViewportSize(viewport);
+    let floor;
+    try {
+      await floorPage.waitForFunction(() => !document.getElementById('body').classList.contains('game-loading'),
+        null, { timeout: 120000 });
+      await floorPage.waitForTimeout(500);
+      const loadBefore = load();
+      floor = await floorPage.evaluate(FLOOR, solved.drags);
+      floor.load = `${loadBefore} to ${load()}`;
+    } finally {
+      await floorPage.close();
+    }
+
+    const { moves, wall } = solved;
+    const perPiece = moves / count;
+    const ratio = wall / (moves * DRAG_MS);
+    const overFloor = wall / floor.time;
+    const presses = solved.drags.filter((e) => e.type === 'mousedown').length;
+    const met = (value, goal) => (value <= goal ? 'met' : 'missed');
+    console.log(`${String(count).padStart(5)} pieces on ${width}x${height}: ${moves} drags, `
+      + `${perPiece.toFixed(3)} drags per piece (goal ≤ ${GOAL}: ${met(perPiece, GOAL)}), `
+      + `wall ${(wall / 1000).toFixed(1)} s, time ratio ${ratio.toFixed(3)}`
+      + `${count >= 600 ? ` (goal ≤ ${GOAL}: ${met(ratio, GOAL)})` : ''}`);
+    console.log(`      floor: ${presses} drags replayed in ${(floor.time / 1000).toFixed(1)} s`
+      + ` (the game ${floor.complete ? 'reported' : 'did NOT report'} completion),`
+      + ` solver / floor ${overFloor.toFixed(3)}${count >= 600 ? ` (goal ≤ ${FLOOR_GOAL}: ${met(overFloor, FLOOR_GOAL)})` : ''}`);
+    if (solved.zooms) console.log(`      the run zoomed out ${solved.zooms} times, which the floor does not replay`);
+    if (solved.own !== null) {
+      const share = solved.own / wall;
+      console.log(`      the solver's own computation: ${(solved.own / 1000).toFixed(1)} s, ${(100 * share).toFixed(1)} % `
+        + `of the run${count >= 1000 ? ` (goal ≤ ${100 * SHARE_GOAL} %: ${met(share, SHARE_GOAL)})` : ''}`);
+    }
+    console.log(`      load average (1 min): solver run ${solved.load}, floor run ${floor.load}`);
+    console.log(`      last status: ${solved.text}`);
   }
 } finally {
   await browser.close();

@@ -1,18 +1,22 @@
 // What the guest solver costs the game, in Debian's Chromium:
-//  1. a game frame that draws 1,000 piece canvases onto the game canvas, without the solver's
-//     interception and with it, sampled alternately; prints the median ratio (goal: 1.25 at most);
+//  1. a game frame that draws 600 piece canvases onto the game canvas, without the solver and
+//     with it, sampled alternately; prints the median ratio per frame rasterised (goal: 1.10 at
+//     most) and for the bare drawing calls (goal: 1.5 at most). Two kinds of frame: one transform
+//     for the whole frame (as the local puzzle site draws), and a save, translate and restore
+//     around every piece;
 //  2. pickup() of the bottom-most piece of a 1,000-piece heap on the local puzzle site, per call,
 //     with its masks warm and cold (goal for warm: 2 ms at most).
 // Prints the numbers and whether each goal is met; never fails on speed.
 //
-//   node bench/solver-frame.mjs [--runs N] [--frames N] [--calls N]
+//   node bench/solver-frame.mjs [--runs N] [--frames N] [--calls N] [--pieces N] [--frames-only]
 import { parseArgs } from 'node:util';
+import { loadavg } from 'node:os';
 import { launchBrowser, serve } from '../tests/js/support/chromium.mjs';
 import { guestBundle, pagesRoot } from '../tests/js/solver-harness.mjs';
 import { startFixtureServer } from '../tests/fixtures/server.mjs';
 
-const PIECES = 1000;
-const FRAME_GOAL = 1.25;
+const HEAP = 1000;
+const GOALS = { rasterised: 1.10, 'drawing calls': 1.5 };
 const PICKUP_GOAL_MS = 2;
 
 const { values } = parseArgs({
@@ -20,12 +24,15 @@ const { values } = parseArgs({
     runs: { type: 'string', default: '31' },
     frames: { type: 'string', default: '10' },
     calls: { type: 'string', default: '20' },
+    pieces: { type: 'string', default: '600' },
+    'frames-only': { type: 'boolean', default: false },
   },
 });
 const runs = Number(values.runs);
 const frames = Number(values.frames);
 const calls = Number(values.calls);
-for (const [name, n] of [['runs', runs], ['frames', frames], ['calls', calls]]) {
+const pieces = Number(values.pieces);
+for (const [name, n] of [['runs', runs], ['frames', frames], ['calls', calls], ['pieces', pieces]]) {
   if (!Number.isInteger(n) || n < 1) throw new Error(`bad --${name}: ${values[name]}`);
 }
 
@@ -36,8 +43,9 @@ const median = (list) => {
 };
 const ms = (n) => `${n.toFixed(3)} ms`;
 
-// A game-like page: a picture, 1,000 round-ish pieces cut from it, and a frame that redraws them
-// all under a zoom transform, as a puzzle game does on every change.
+// A game-like page: a picture, round-ish pieces cut from it, and a frame that redraws them all
+// under a zoom transform, as a puzzle game does on every change: with one setTransform for the
+// frame, or with a save, translate and restore around each piece.
 const FRAME_PAGE = `<!doctype html><meta charset="utf-8"><script src="/kit.js"></script>
 <div id="body"><div id="game"><canvas width="1200" height="900"></canvas></div></div>
 <script>
@@ -59,68 +67,98 @@ const FRAME_PAGE = `<!doctype html><meta charset="utf-8"><script src="/kit.js"><
       piece.drawImage(picture, Math.floor(random() * 1150), Math.floor(random() * 850), 48, 48, 0, 0, 48, 48);
       pieces.push({ canvas, x: 100 + random() * 1300, y: 100 + random() * 950 });
     }
-    window.frame = () => {
-      context.setTransform(1, 0, 0, 1, 0, 0);
-      context.clearRect(0, 0, game.width, game.height);
-      context.setTransform(0.8, 0, 0, 0.8, 0, 0);
-      for (const p of pieces) context.drawImage(p.canvas, p.x, p.y);
+    window.frames = {
+      'one transform': () => {
+        context.setTransform(1, 0, 0, 1, 0, 0);
+        context.clearRect(0, 0, game.width, game.height);
+        context.setTransform(0.8, 0, 0, 0.8, 0, 0);
+        for (const p of pieces) context.drawImage(p.canvas, p.x, p.y);
+      },
+      'per piece': () => {
+        context.setTransform(1, 0, 0, 1, 0, 0);
+        context.clearRect(0, 0, game.width, game.height);
+        context.setTransform(0.8, 0, 0, 0.8, 0, 0);
+        for (const p of pieces) {
+          context.save();
+          context.translate(p.x, p.y);
+          context.drawImage(p.canvas, 0, 0);
+          context.restore();
+        }
+      },
     };
-    window.frame();
+    for (const frame of Object.values(window.frames)) frame();
     game.getContext('2d').getImageData(0, 0, 1, 1);
   };
   // Milliseconds per frame; with flush, each frame is also rasterised before the next.
-  window.sample = (frames, flush) => {
+  window.sample = (kind, frames, flush) => {
     const context = kit.game().getContext('2d');
+    const frame = window.frames[kind];
     const start = performance.now();
     for (let i = 0; i < frames; i += 1) {
-      window.frame();
+      frame();
       if (flush) context.getImageData(0, 0, 1, 1);
     }
     return (performance.now() - start) / frames;
   };
 </script>`;
 
+// The platform's own canvas members, saved before the solver installs, so that a sample can be
+// taken on the page as it would be without the solver.
+const SAVE_PLATFORM = `window.__platform = [CanvasRenderingContext2D.prototype, HTMLCanvasElement.prototype]
+  .map((proto) => [proto, Object.getOwnPropertyDescriptors(proto)]);`;
+
 // Both sides run in one page, back to back, so that the load of the machine hits them alike:
-// "without" puts the platform's own drawImage back on the prototype for the sample, which is the
-// page as it would be without the solver (nothing else of the solver runs during a frame).
+// "without" puts back every canvas member that the solver replaced for the sample (nothing else
+// of the solver runs during a frame).
 async function frameBench(browser) {
   const server = await serve(pagesRoot, { '/bench.html': { body: FRAME_PAGE } });
   const page = await browser.newPage();
+  await page.addInitScript({ content: SAVE_PLATFORM });
   await page.addInitScript({ content: await guestBundle() });
   try {
     await page.goto(`${server.origin}/bench.html`);
-    await page.evaluate((count) => window.setUp(count), PIECES);
+    await page.evaluate((count) => window.setUp(count), pieces);
     const recorded = await page.evaluate(() => window.__solverProbe.pieces().length);
-    if (recorded !== PIECES) throw new Error(`the solver recorded ${recorded} pieces, not ${PIECES}`);
+    if (recorded !== pieces) throw new Error(`the solver recorded ${recorded} pieces, not ${pieces}`);
     const results = {};
-    for (const flush of [false, true]) {
-      results[flush ? 'rasterised' : 'drawing calls'] = await page.evaluate(([runs, frames, flush]) => {
-        const proto = CanvasRenderingContext2D.prototype;
-        const wrapped = proto.drawImage;
-        const original = window.__solverProbe.originalDraw;
-        const sample = (draw) => {
-          proto.drawImage = draw;
-          try {
-            return window.sample(frames, flush);
-          } finally {
-            proto.drawImage = wrapped;
+    for (const kind of ['one transform', 'per piece']) {
+      for (const flush of [true, false]) {
+        results[`${kind}, ${flush ? 'rasterised' : 'drawing calls'}`] = await page.evaluate(([kind, runs, frames, flush]) => {
+          const sides = { plain: [], solved: [] };
+          for (const [proto, platform] of window.__platform) {
+            const solved = Object.getOwnPropertyDescriptors(proto);
+            for (const [name, descriptor] of Object.entries(platform)) {
+              const now = solved[name];
+              if (now.value !== descriptor.value || now.set !== descriptor.set) {
+                sides.plain.push([proto, name, descriptor]);
+                sides.solved.push([proto, name, now]);
+              }
+            }
           }
-        };
-        sample(original);
-        sample(wrapped);
-        const times = { plain: [], solved: [], ratios: [] };
-        for (let run = 0; run < runs; run += 1) {
-          // Which side goes first alternates from run to run.
-          const first = run % 2 ? wrapped : original;
-          const a = sample(first);
-          const b = sample(first === wrapped ? original : wrapped);
-          const [plain, solved] = first === wrapped ? [b, a] : [a, b];
-          times.plain.push(plain);
-          times.solved.push(solved);
-          times.ratios.push(solved / plain);
-        }
-        return times;
-      }, [runs, frames, flush]);
+          const sample = (side) => {
+            for (const [proto, name, descriptor] of sides[side]) Object.defineProperty(proto, name, descriptor);
+            try {
+              return window.sample(kind, frames, flush);
+            } finally {
+              for (const [proto, name, descriptor] of sides.solved) Object.defineProperty(proto, name, descriptor);
+            }
+          };
+          sample('plain');
+          sample('solved');
+          const times = { plain: [], solved: [], ratios: [], replaced: sides.plain.map(([, name]) => name) };
+          for (let run = 0; run < runs; run += 1) {
+            // Which side goes first alternates from run to run.
+            const first = run % 2 ? 'solved' : 'plain';
+            const a = sample(first);
+            const b = sample(first === 'solved' ? 'plain' : 'solved');
+            const [plain, solved] = first === 'solved' ? [b, a] : [a, b];
+            times.plain.push(plain);
+            times.solved.push(solved);
+            times.ratios.push(solved / plain);
+          }
+          return times;
+        }, [kind, runs, frames, flush]);
+      }
     }
     return results;
   } finally {
@@ -136,7 +174,7 @@ async function pickupBench(browser) {
   try {
     // 40 × 25 small pieces piled in the middle of the canvas.
     await page.goto(`${site.origin}/puzzle/?size=40x25&piece=24&layout=heap&seed=4`);
-    await page.waitForFunction((count) => window.__solverProbe.pieces().length === count, PIECES,
+    await page.waitForFunction((count) => window.__solverProbe.pieces().length === count, HEAP,
       { timeout: 120000 });
     return await page.evaluate((calls) => {
       const P = window.__solverProbe;
@@ -177,21 +215,28 @@ async function pickupBench(browser) {
   }
 }
 
+const load = () => loadavg().map((n) => n.toFixed(1)).join(' ');
 const browser = await launchBrowser();
 try {
-  console.log(`solver frame cost: ${PIECES} piece canvases per frame, ${runs} alternating runs of ${frames} frames`);
+  console.log(`load average at start: ${load()}`);
+  console.log(`solver frame cost: ${pieces} piece canvases per frame, ${runs} alternating runs of ${frames} frames`);
   const frame = await frameBench(browser);
   for (const [name, times] of Object.entries(frame)) {
     const ratio = median(times.ratios);
-    console.log(`  ${name.padEnd(14)} without ${ms(median(times.plain))}  with ${ms(median(times.solved))}`
-      + `  median ratio ${ratio.toFixed(3)} (goal ≤ ${FRAME_GOAL}: ${ratio <= FRAME_GOAL ? 'met' : 'NOT met'})`);
+    const goal = GOALS[name.split(', ')[1]];
+    console.log(`  ${name.padEnd(29)} without ${ms(median(times.plain))}  with ${ms(median(times.solved))}`
+      + `  median ratio ${ratio.toFixed(3)} (goal ≤ ${goal}: ${ratio <= goal ? 'met' : 'NOT met'})`);
   }
-  const pickup = await pickupBench(browser);
-  const warm = median(pickup.warm);
-  console.log(`pickup() of the bottom-most piece of a ${PIECES}-piece heap (${pickup.blockers} pieces above it,`
-    + ` result ${pickup.point ? `(${pickup.point.x.toFixed(1)}, ${pickup.point.y.toFixed(1)})` : 'none'})`);
-  console.log(`  cold masks     median ${ms(median(pickup.cold))} per call`);
-  console.log(`  warm masks     median ${ms(warm)} per call (goal ≤ ${PICKUP_GOAL_MS} ms: ${warm <= PICKUP_GOAL_MS ? 'met' : 'NOT met'})`);
+  console.log(`  (without: the platform's ${Object.values(frame)[0].replaced.join(', ')} put back)`);
+  if (!values['frames-only']) {
+    const pickup = await pickupBench(browser);
+    const warm = median(pickup.warm);
+    console.log(`pickup() of the bottom-most piece of a ${HEAP}-piece heap (${pickup.blockers} pieces above it,`
+      + ` result ${pickup.point ? `(${pickup.point.x.toFixed(1)}, ${pickup.point.y.toFixed(1)})` : 'none'})`);
+    console.log(`  cold masks     median ${ms(median(pickup.cold))} per call`);
+    console.log(`  warm masks     median ${ms(warm)} per call (goal ≤ ${PICKUP_GOAL_MS} ms: ${warm <= PICKUP_GOAL_MS ? 'met' : 'NOT met'})`);
+  }
+  console.log(`load average at end: ${load()}`);
 } finally {
   await browser.close();
 }

@@ -10,10 +10,37 @@
     navigator.language || (navigator.languages ? navigator.languages[0] : undefined));
   const t = (key, values) => I18n.translate(language, key, values);
   const hasOwn = Object.prototype.hasOwnProperty;
+  const apply = Reflect.apply;
 
-  function errorText(error) {
-    if (error && error.code && hasOwn.call(I18n.messages.en, error.code)) return t(error.code);
-    return error && error.message !== undefined ? error.message : String(error);
+  // Texts for what cannot be put into words, made now so that nothing the page does later can
+  // keep them from being shown.
+  const spare = { stopped: t('stopped'), noCapture: t('noCapture') };
+
+  // A thrown value can be anything a page throws, and some have no string form at all (a
+  // null-prototype object, a revoked proxy, a throwing toString or message getter). The visitor
+  // gets a text in every case; `fallback` names the catalog text for those.
+  function errorText(error, fallback = 'stopped') {
+    try {
+      if (error !== null && (typeof error === 'object' || typeof error === 'function')) {
+        const code = catalogKey(error.code);
+        if (code) return t(code);
+        const message = error.message;
+        if (typeof message === 'string') return message;
+        if (message !== undefined) return String(message);
+      }
+      return String(error);
+    } catch {
+      return spare[fallback];
+    }
+  }
+
+  function catalogKey(code) {
+    try {
+      const key = typeof code === 'string' ? code : String(code);
+      return code && hasOwn.call(I18n.messages.en, key) ? key : null;
+    } catch {
+      return null;
+    }
   }
 
   // Shared state of the whole solver.
@@ -38,7 +65,17 @@
   let accountLabel = null;
   let accountStopReason = null;
 
-  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  // The platform's own timers, taken now: a page that replaces them later (to wrap, throttle or
+  // stub them) must not be able to hold a run, its drag or the panel's clocks.
+  const timers = {
+    setTimeout: window.setTimeout, setInterval: window.setInterval,
+    clearInterval: window.clearInterval,
+  };
+  const later = (callback, ms) => apply(timers.setTimeout, window, [callback, ms]);
+  const every = (callback, ms) => apply(timers.setInterval, window, [callback, ms]);
+  const cancelEvery = (id) => apply(timers.clearInterval, window, [id]);
+
+  const sleep = (ms) => new Promise((resolve) => later(resolve, ms));
   const matrix = (m) => [m.a, m.b, m.c, m.d, m.e, m.f];
 
   // The interception goes in before any of the game's scripts run, so the first piece drawing
@@ -47,15 +84,95 @@
   const originalDraw = context2d.drawImage;
   context2d.drawImage = new Proxy(originalDraw, {
     apply(target, context, args) {
-      const result = Reflect.apply(target, context, args);
+      const result = apply(target, context, args);
       try {
         note(context, args);
       } catch (error) {
-        failure = errorText(error);
+        failure = errorText(error, 'noCapture');
       }
       return result;
     },
   });
+
+  // ---- The current transform of each 2D context ----
+  //
+  // Reading getTransform back at every drawing would cost more than all the rest of the
+  // recording, while a game changes the transform a few times a frame and draws hundreds of
+  // pieces under it. So the transform read at a drawing is kept for the context, and read again
+  // only once something may have changed it: any of the calls that set or restore it (never
+  // predicted: engines store and round it differently), a reset, setting the canvas's width or
+  // height, or a size that differs from the last reading (a width or height attribute set
+  // directly). A width or height attribute set directly to the value it had resets the context
+  // unseen.
+  const platformGetTransform = context2d.getTransform;
+  const shadows = new WeakMap(); // context → { canvas, m, known, width, height }
+  const canvasShadows = new WeakMap(); // canvas → the same, for its 2D context
+
+  function shadowOf(context) {
+    let shadow = shadows.get(context);
+    if (shadow === undefined) {
+      shadow = { canvas: context.canvas, m: null, known: false, width: 0, height: 0 };
+      shadows.set(context, shadow);
+      canvasShadows.set(shadow.canvas, shadow);
+    }
+    return shadow;
+  }
+
+  // The transform that a drawing on the context of `shadow` is made under, as getTransform gives
+  // it.
+  function transformOf(context, shadow) {
+    // A page's own getTransform is the page's word on its transform.
+    if (context.getTransform !== platformGetTransform) return matrix(context.getTransform());
+    const canvas = shadow.canvas;
+    const width = canvas.width;
+    const height = canvas.height;
+    if (!shadow.known || width !== shadow.width || height !== shadow.height) {
+      shadow.m = matrix(apply(platformGetTransform, context, []));
+      shadow.known = true;
+      shadow.width = width;
+      shadow.height = height;
+    }
+    return shadow.m;
+  }
+
+  const currentTransform = (context) => transformOf(context, shadowOf(context));
+
+  function forget(shadow) {
+    if (shadow !== undefined) shadow.known = false;
+  }
+
+  // Layers keep a save stack of their own, and ending one restores the transform.
+  const CHANGES = [
+    'setTransform', 'transform', 'translate', 'scale', 'rotate', 'resetTransform', 'restore',
+    'reset', 'beginLayer', 'endLayer',
+  ];
+  for (const name of CHANGES) {
+    const platform = context2d[name];
+    if (typeof platform !== 'function') continue;
+    context2d[name] = new Proxy(platform, {
+      apply(target, context, args) {
+        const result = apply(target, context, args);
+        forget(shadows.get(context));
+        return result;
+      },
+    });
+  }
+
+  // Setting a canvas's width or height, even to the same value, resets its context.
+  const canvasPrototype = HTMLCanvasElement.prototype;
+  for (const name of ['width', 'height']) {
+    const property = Object.getOwnPropertyDescriptor(canvasPrototype, name);
+    Object.defineProperty(canvasPrototype, name, {
+      ...property,
+      set: new Proxy(property.set, {
+        apply(target, canvas, args) {
+          const result = apply(target, canvas, args);
+          forget(canvasShadows.get(canvas));
+          return result;
+        },
+      }),
+    });
+  }
 
   // ---- Piece capture ----
 
@@ -76,32 +193,47 @@
 
   // Pieces are drawn as drawImage(piece, x, y) a thousand times a frame; that form is a plain
   // translation, so it skips the general routine and its argument copying. Same result.
-  function sourceMatrix(source, args) {
-    if (args.length === 3 && source instanceof HTMLCanvasElement) {
+  function sourceMatrix(source, args, width, height) {
+    if (args.length === 3) {
       const dx = args[1];
       const dy = args[2];
       if (typeof dx === 'number' && typeof dy === 'number' && Number.isFinite(dx)
-          && Number.isFinite(dy) && source.width > 0 && source.height > 0) {
+          && Number.isFinite(dy) && width > 0 && height > 0) {
         return [1, 0, 0, 1, dx, dy];
       }
     }
     return C.drawMatrix(source, args.slice(1));
   }
 
+  // Runs inside every drawImage of the page, so each size and element is read once.
   function note(context, args) {
     const source = args[0];
-    const p = rootOf(source);
-    if (!p) return;
-    const dm = sourceMatrix(source, args);
+    let p;
+    let dm;
+    let width;
+    let height;
+    if (source instanceof HTMLCanvasElement) {
+      // A canvas is a root only through its provenance, valid while its size is the same.
+      p = provenance.get(source);
+      if (p === undefined) return;
+      width = source.width;
+      height = source.height;
+      if (p.canvasWidth !== width || p.canvasHeight !== height) return;
+      dm = sourceMatrix(source, args, width, height);
+    } else {
+      p = rootOf(source);
+      if (!p) return;
+      dm = C.drawMatrix(source, args.slice(1));
+    }
     if (!dm) return;
-    const draw = C.multiply(matrix(context.getTransform()), dm);
+    const shadow = shadowOf(context);
+    const canvas = shadow.canvas;
+    const draw = C.multiply(transformOf(context, shadow), dm);
     const m = C.multiply(draw, p.m);
-    const canvas = context.canvas;
     const parent = canvas.parentElement;
     if (parent && parent.id === 'game') {
       // Whole-picture previews are drawn here too; only piece-sized canvases are pieces.
-      if (source instanceof HTMLCanvasElement
-          && source.width < 0.8 * p.width && source.height < 0.8 * p.height) {
+      if (width !== undefined && width < 0.8 * p.width && height < 0.8 * p.height) {
         activeCanvas = canvas;
         sequence += 1;
         records.set(source, { source, canvas, p, m, draw, seq: sequence });
@@ -152,7 +284,7 @@
       // An emptied canvas has no pixels to read: it is transparent, not unreadable.
       if (readback.width === 0 || readback.height === 0) return null;
       // Through the platform's own operation, so the read-back is never taken for a piece.
-      Reflect.apply(originalDraw, readbackContext, [source, 0, 0]);
+      apply(originalDraw, readbackContext, [source, 0, 0]);
       data = readbackContext.getImageData(0, 0, readback.width, readback.height);
     } catch {
       throw new Error(t('unreadable'));
@@ -293,36 +425,68 @@
     return alpha(blocker.o, q.x, q.y) > 40;
   }
 
-  function mouse(type, p, buttons = 0, target = activeCanvas) {
-    const client = toClient(p);
-    // The event keeps only whole pixels and would drop the fraction; round it instead, so a
-    // point from pickup() arrives exactly where pickup() tested it.
+  function send(target, type, client, buttons) {
     target.dispatchEvent(new MouseEvent(type, {
       bubbles: true, cancelable: true, view: window,
-      clientX: Math.round(client.x), clientY: Math.round(client.y), button: 0, buttons,
+      clientX: client.x, clientY: client.y, button: 0, buttons,
     }));
+  }
+
+  // The event keeps only whole pixels and would drop the fraction; round it instead, so a point
+  // from pickup() arrives exactly where pickup() tested it.
+  function wholeClient(canvas, p) {
+    const b = canvas.getBoundingClientRect();
+    return {
+      x: Math.round(b.left + p.x * b.width / canvas.width),
+      y: Math.round(b.top + p.y * b.height / canvas.height),
+    };
+  }
+
+  function mouse(type, p, buttons = 0, target = activeCanvas) {
+    send(target, type, wholeClient(activeCanvas, p), buttons);
+  }
+
+  // Where a drag's next event goes on its canvas; null when the canvas has lost its size and
+  // gives no finite point.
+  function dragClient(canvas, p) {
+    try {
+      const client = wholeClient(canvas, p);
+      return Number.isFinite(client.x) && Number.isFinite(client.y) ? client : null;
+    } catch {
+      return null;
+    }
   }
 
   async function drag(from, to) {
     requireGuest();
-    mouse('mousemove', from, 0);
-    mouse('mousedown', from, 1);
+    // The whole gesture goes to the canvas that takes the press, even if the game meanwhile draws
+    // its pieces onto another.
+    const canvas = activeCanvas;
+    let last = dragClient(canvas, from);
+    if (!last) throw new Error(t('scaleChanged'));
+    send(canvas, 'mousemove', last, 0);
+    send(canvas, 'mousedown', last, 1);
     dragPoint = from;
     try {
       await sleep(35);
       for (let i = 1; i <= 8; i += 1) {
         requireGuest();
         if (stopped) break;
-        dragPoint = i === 8 ? { x: to.x, y: to.y } : {
+        const next = i === 8 ? { x: to.x, y: to.y } : {
           x: from.x + (to.x - from.x) * i / 8,
           y: from.y + (to.y - from.y) * i / 8,
         };
-        mouse('mousemove', dragPoint, 1);
+        const client = dragClient(canvas, next);
+        if (!client) throw new Error(t('scaleChanged'));
+        dragPoint = next;
+        send(canvas, 'mousemove', client, 1);
+        last = client;
         await sleep(18);
       }
     } finally {
-      // Never leave the game holding a piece.
-      mouse('mouseup', dragPoint, 0);
+      // Never leave the game holding a piece: the release goes where the press went, at the
+      // point reached, or at the last point sent when the canvas has no size to convert with.
+      send(canvas, 'mouseup', dragClient(canvas, dragPoint) || last, 0);
       dragPoint = null;
     }
     await sleep(140);
@@ -694,22 +858,22 @@
       if (running) stop();
     });
 
-    const ticker = setInterval(() => {
+    const ticker = every(() => {
       if (started) {
-        clearInterval(ticker);
+        cancelEvery(ticker);
         return;
       }
       if (readAccount() !== 'guest') return;
       const count = pieces().length;
       if (count > 0) {
         say(t('ready', { count }));
-        clearInterval(ticker);
+        cancelEvery(ticker);
       } else if (failure) {
         say(t('captureFailed', { error: failure }));
       }
     }, TICK);
-    setTimeout(() => {
-      clearInterval(ticker);
+    later(() => {
+      cancelEvery(ticker);
       if (pieces().length === 0 && !running && readAccount() === 'guest') say(t('noCapture'));
     }, CAPTURE_DEADLINE);
   }
@@ -733,7 +897,7 @@
     } else {
       guestCount = 0;
     }
-    setTimeout(mountWhenGuest, GATE_INTERVAL);
+    later(mountWhenGuest, GATE_INTERVAL);
   }
 
   if (document.readyState === 'loading') {

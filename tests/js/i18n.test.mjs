@@ -104,6 +104,17 @@ describe('message table', () => {
     });
   });
 
+  // The panel writes the texts into its markup as they are, and `collapse` into quoted attribute
+  // values, so a markup character in any of them would change the panel instead of showing.
+  it('holds no markup character in any language', () => {
+    for (const language of ['en', 'cs', 'de']) {
+      for (const key of ENGLISH_KEYS) {
+        const found = messages[language][key].match(/[<>&"']/);
+        assert.equal(found, null, `${language}.${key} holds ${found && found[0]}`);
+      }
+    }
+  });
+
   describe('texts', () => {
     const CASES = [
       ['en', 'title', 'Jigidi solver'],

@@ -1,29 +1,16 @@
 // The solver's account gate and status line: reading the visitor's account state from the page,
 // refusing to act for anyone but a guest, and keeping the account line and status in step.
 // The panel's elements are stand-ins handed to the solver the way its panel would hand them.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, serve } from './support/chromium.mjs';
-import { openPage, pagesRoot } from './solver-harness.mjs';
+import { solverSuite } from './solver-suite.mjs';
+import { openPage } from './solver-harness.mjs';
 import { TEXT } from './solver-panel-support.mjs';
 
-let browser;
-let server;
-let url;
-
-before(async () => {
-  browser = await launchBrowser();
-  server = await serve(pagesRoot);
-  url = `${server.origin}/game.html`;
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const suite = solverSuite();
 
 async function withPage(body) {
-  const page = await openPage(browser, url);
+  const page = await openPage(suite.browser, suite.gameUrl);
   try {
     return await body(page);
   } finally {

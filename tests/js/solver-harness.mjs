@@ -13,7 +13,7 @@ export const pagesRoot = join(repoRoot, 'tests', 'fixtures', 'solver-pages');
 const read = (name) => readFile(join(repoRoot, 'scripts', 'solver', name), 'utf8');
 
 const FUNCTIONS = [
-  'C', 't', 'errorText', 'sleep', 'matrix', 'rootOf', 'pieces', 'alpha', 'toClient',
+  'C', 't', 'errorText', 'sleep', 'matrix', 'currentTransform', 'rootOf', 'pieces', 'alpha', 'toClient',
   'canvasAtPoint', 'pickup', 'mouse', 'drag', 'say', 'readAccount', 'accountMessage',
   'requireGuest', 'refreshAccount', 'stop', 'records', 'originalDraw', 'language',
   'isComplete', 'expectedCount', 'fit', 'solve', 'mount',
@@ -49,11 +49,18 @@ export async function guestBundle({ probe = true } = {}) {
 }
 
 // Opens `url` in a fresh page with `before` (scripts such as a language override) and, unless
-// `solver` is false, the guest bundle registered ahead of the page's own scripts.
-export async function openPage(browser, url, { solver = true, probe = true, before = [] } = {}) {
+// `solver` is false, the guest bundle registered ahead of the page's own scripts. With `clock`,
+// the page runs on Playwright's clock, installed ahead of every script and standing still until
+// the test moves it on; the clock belongs to the whole browser context, so such pages need a
+// browser of their own.
+export async function openPage(browser, url, { solver = true, probe = true, before = [], clock = false } = {}) {
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
+  if (clock) {
+    await page.clock.install();
+    await page.clock.pauseAt(Date.now() + 60_000);
+  }
   for (const script of before) await page.addInitScript({ content: script });
   if (solver) await page.addInitScript({ content: await guestBundle({ probe }) });
   await page.goto(url);

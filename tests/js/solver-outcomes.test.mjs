@@ -1,31 +1,16 @@
 // Every way a solve run can end without solving, each with its own text on the panel, started by
 // a real click on "Solve puzzle".
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, serve } from './support/chromium.mjs';
-import { startFixtureServer } from '../fixtures/server.mjs';
-import { openPage, pagesRoot } from './solver-harness.mjs';
+import { solverSuite } from './solver-suite.mjs';
+import { openPage } from './solver-harness.mjs';
 import {
   TEXT, clickPanel, events, presses, solveWithPanel, statusLog, statusText, waitForPanel, withPuzzle,
 } from './solver-panel-support.mjs';
 
-let browser;
-let site;
-let pages;
+const suite = solverSuite();
 
-before(async () => {
-  browser = await launchBrowser();
-  site = await startFixtureServer();
-  pages = await serve(pagesRoot);
-});
-
-after(async () => {
-  await browser?.close();
-  await site?.close();
-  await pages?.close();
-});
-
-const puzzle = (query, body, options) => withPuzzle(browser, site.origin, query, body, options);
+const puzzle = (query, body, options) => withPuzzle(suite.browser, suite.site.origin, query, body, options);
 const probe = (page, name) => page.evaluate((n) => window.__solverProbe[n], name);
 
 describe('before any piece moves', () => {
@@ -49,7 +34,7 @@ describe('before any piece moves', () => {
   }
 
   test('a page without any captured piece: "notLoaded"', async () => {
-    const page = await openPage(browser, `${pages.origin}/game.html`);
+    const page = await openPage(suite.browser, suite.gameUrl);
     try {
       await waitForPanel(page);
       assert.equal(await statusText(page), TEXT.waiting);

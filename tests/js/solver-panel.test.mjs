@@ -1,38 +1,39 @@
 // The solver's panel and its start-up gating: when it appears, what it is made of, how it looks
 // idle, collapsed and running, and what its ticker and capture deadline say.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, serve } from './support/chromium.mjs';
-import { startFixtureServer } from '../fixtures/server.mjs';
-import { openPage, pagesRoot } from './solver-harness.mjs';
+import { solverSuite } from './solver-suite.mjs';
+import { openPage } from './solver-harness.mjs';
 import {
   TEXT, clickPanel, saveScreenshot, statusText, waitForPanel, withPuzzle,
 } from './solver-panel-support.mjs';
 
-let browser;
-let site;
-let pages;
-
-before(async () => {
-  browser = await launchBrowser();
-  site = await startFixtureServer();
-  pages = await serve(pagesRoot);
-});
-
-after(async () => {
-  await browser?.close();
-  await site?.close();
-  await pages?.close();
-});
+const suite = solverSuite();
 
 async function withTestPage(body, options) {
-  const page = await openPage(browser, `${pages.origin}/game.html`, options);
+  const page = await openPage(suite.browser, suite.gameUrl, options);
   try {
     return await body(page);
   } finally {
     await page.close();
   }
 }
+
+// The test page on Playwright's clock: the gating's first check runs as the document is parsed,
+// every further one only when the test moves time on.
+async function withClockedPage(body, options) {
+  const page = await openPage(await suite.clocked(), suite.gameUrl, { ...options, clock: true });
+  try {
+    return await body(page);
+  } finally {
+    await page.close();
+  }
+}
+
+const guestCount = (page) => page.evaluate(() => window.__solverProbe.guestCount);
+const setIcon = (page, classes) => page.evaluate((names) => {
+  document.getElementById('account-status').className = names;
+}, classes);
 
 const hasPanel = (page) => page.evaluate(() => document.getElementById('jigidi-solver-panel') !== null);
 
@@ -65,23 +66,28 @@ describe('start-up gating', () => {
 
   test('a member reading ends the gating for good and hands over to the page\'s helper', async () => {
     const helper = 'window.__helperCalls = 0; window.__QuorvexStartHelper = () => { window.__helperCalls += 1; };';
-    await withTestPage(async (page) => {
-      await atGuestCount(page, 19, 'member');
-      await page.waitForFunction(() => window.__helperCalls === 1);
-      await page.evaluate(() => { document.getElementById('account-status').className = 'guest'; });
-      await page.waitForTimeout(5000);
+    await withClockedPage(async (page) => {
+      await page.clock.runFor(18 * 200);
+      assert.equal(await guestCount(page), 19);
+      await setIcon(page, 'member');
+      await page.clock.runFor(200);
+      assert.equal(await page.evaluate(() => window.__helperCalls), 1);
+      await setIcon(page, 'guest');
+      await page.clock.runFor(5000);
       assert.deepEqual(await page.evaluate(() => [window.__helperCalls, window.__solverProbe.guestCount]), [1, 19]);
       assert.equal(await hasPanel(page), false);
     }, { before: [helper] });
   });
 
   test('without a helper of the page, a member reading just ends the gating', async () => {
-    await withTestPage(async (page) => {
-      await atGuestCount(page, 3, 'member');
-      await page.waitForTimeout(600); // the next check reads the member
-      await page.evaluate(() => { document.getElementById('account-status').className = 'guest'; });
-      await page.waitForTimeout(5000);
-      assert.equal(await page.evaluate(() => window.__solverProbe.guestCount), 3);
+    await withClockedPage(async (page) => {
+      await page.clock.runFor(2 * 200);
+      assert.equal(await guestCount(page), 3);
+      await setIcon(page, 'member');
+      await page.clock.runFor(200); // the next check reads the member
+      await setIcon(page, 'guest');
+      await page.clock.runFor(5000);
+      assert.equal(await guestCount(page), 3);
       assert.equal(await hasPanel(page), false);
       assert.deepEqual(page.errors, []);
     });
@@ -90,7 +96,7 @@ describe('start-up gating', () => {
 
 describe('the panel', () => {
   test('is one host on the root element with an open shadow tree holding its rules and markup', async () => {
-    await withPuzzle(browser, site.origin, 'size=3x2', async (page) => {
+    await withPuzzle(suite.browser, suite.site.origin, 'size=3x2', async (page) => {
       const anatomy = await page.evaluate(() => {
         const host = document.getElementById('jigidi-solver-panel');
         const root = host.shadowRoot;
@@ -173,7 +179,7 @@ describe('the panel', () => {
   });
 
   test('looks idle, collapsed and running as designed, and collapses with its toggle', async () => {
-    await withPuzzle(browser, site.origin, 'size=6x5&seed=9', async (page) => {
+    await withPuzzle(suite.browser, suite.site.origin, 'size=6x5&seed=9', async (page) => {
       assert.deepEqual(await looks(page), {
         host: 'fixed 12px 12px 2147483647 auto',
         box: '310px 14px 16px rgba(23, 41, 35, 0.93) 14px',
@@ -215,7 +221,7 @@ describe('the panel', () => {
   });
 
   test('while idle, Escape, presses and resizing say nothing', async () => {
-    await withPuzzle(browser, site.origin, 'size=3x2', async (page) => {
+    await withPuzzle(suite.browser, suite.site.origin, 'size=3x2', async (page) => {
       const before = await statusText(page);
       await page.keyboard.press('Escape');
       await page.mouse.click(640, 20);
@@ -243,20 +249,21 @@ describe('the ready ticker and the capture deadline', () => {
   });
 
   test('a failure while following the drawing is shown, then the deadline says no piece came', async () => {
-    await withTestPage(async (page) => {
-      await waitForPanel(page);
-      const mounted = Date.now();
+    await withClockedPage(async (page) => {
+      await page.clock.runFor(19 * 200); // the twentieth guest reading mounts the panel
+      assert.equal(await hasPanel(page), true);
       await page.evaluate(async () => {
         const picture = await kit.picture(200, 200);
         const context = kit.context(kit.game());
         context.getTransform = () => { throw new Error('no transform here'); };
         context.drawImage(picture, 0, 0);
       });
-      await page.waitForFunction((text) => document.getElementById('jigidi-solver-panel').shadowRoot
-        .querySelector('p').textContent === text, TEXT.captureFailed('no transform here'), { timeout: 5000 });
-      await page.waitForFunction((text) => document.getElementById('jigidi-solver-panel').shadowRoot
-        .querySelector('p').textContent === text, TEXT.noCapture, { timeout: 45000, polling: 250 });
-      assert.ok(Date.now() - mounted > 25000, 'not before the deadline');
+      await page.clock.runFor(1000);
+      assert.equal(await statusText(page), TEXT.captureFailed('no transform here'));
+      await page.clock.runFor(30000 - 1000 - 1);
+      assert.equal(await statusText(page), TEXT.captureFailed('no transform here'), 'not before the deadline');
+      await page.clock.runFor(1);
+      assert.equal(await statusText(page), TEXT.noCapture);
     });
   });
 });

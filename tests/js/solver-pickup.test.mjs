@@ -1,42 +1,19 @@
 // Where the solver grabs a piece and how it drags it: alpha masks, the candidate grid and its
 // tests, the hit test beneath the solver's panel, and the synthetic mouse events of a drag.
 // Real Chromium; the game canvas of game.html sits at client (20, 30).
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, serve } from './support/chromium.mjs';
-import { openPage, pagesRoot } from './solver-harness.mjs';
+import { solverSuite } from './solver-suite.mjs';
+import { openPage } from './solver-harness.mjs';
 
 const UNREADABLE = 'The browser could not read the pieces. The image must allow cross-origin access (CORS).';
 const MEMBER_BLOCKED = 'Solving is only available when signed out. Sign out of Jigidi and reload the puzzle.';
 const UNKNOWN_BLOCKED = 'Signed-out status has not been confirmed. Wait for the game to load and connect.';
 
-let browser;
-let server;
-let foreign;
-let url;
-
-before(async () => {
-  browser = await launchBrowser();
-  server = await serve(pagesRoot);
-  // A second origin that serves a picture without any CORS header.
-  foreign = await serve(pagesRoot, {
-    '/picture.svg': {
-      type: 'image/svg+xml',
-      body: '<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200">'
-        + '<rect width="200" height="200" fill="#3a6"/></svg>',
-    },
-  });
-  url = `${server.origin}/game.html`;
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  await foreign?.close();
-});
+const suite = solverSuite();
 
 async function withPage(body, options = {}) {
-  const page = await openPage(browser, url, options);
+  const page = await openPage(suite.browser, suite.gameUrl, options);
   try {
     return await body(page);
   } finally {
@@ -133,7 +110,7 @@ describe('alpha', () => {
           }
         }
         return { recorded: r !== undefined, errors };
-      }, `${foreign.origin}/picture.svg`);
+      }, `${suite.foreign.origin}/picture.svg`);
       const error = { message: UNREADABLE, code: undefined, text: UNREADABLE };
       assert.deepEqual(result, { recorded: true, errors: [error, error] });
     });

@@ -1,29 +1,17 @@
 // The solver's capture, pickup, drag and account reading against the local puzzle site: a real
 // game that cuts jigsaw pieces, redraws them as they move and joins neighbours dropped in place.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser } from './support/chromium.mjs';
-import { startFixtureServer } from '../fixtures/server.mjs';
+import { solverSuite } from './solver-suite.mjs';
 import { openPage } from './solver-harness.mjs';
 
 const UNREADABLE = 'The browser could not read the pieces. The image must allow cross-origin access (CORS).';
 
-let browser;
-let site;
-
-before(async () => {
-  browser = await launchBrowser();
-  site = await startFixtureServer();
-});
-
-after(async () => {
-  await browser?.close();
-  await site?.close();
-});
+const suite = solverSuite();
 
 // Opens the puzzle with the guest bundle and waits until every piece has been drawn.
 async function withPuzzle(query, body) {
-  const page = await openPage(browser, `${site.origin}/puzzle/?${query}`);
+  const page = await openPage(suite.browser, `${suite.site.origin}/puzzle/?${query}`);
   try {
     await page.waitForFunction(() => {
       const size = Number(document.querySelector('.puzzle-size').textContent);
@@ -70,7 +58,7 @@ describe('capture on the puzzle site', () => {
   }
 
   test('the whole-picture preview and the loading picture make no records', async () => {
-    const page = await openPage(browser, `${site.origin}/puzzle/?size=3x2&pipeline=buffer&loading=1500`);
+    const page = await openPage(suite.browser, `${suite.site.origin}/puzzle/?size=3x2&pipeline=buffer&loading=1500`);
     try {
       await page.waitForFunction(() => document.querySelector('.puzzle-thumb')?.complete);
       await page.waitForTimeout(200); // a frame or two of the faded loading picture
@@ -183,7 +171,7 @@ describe('pickup and drag on the puzzle site', () => {
   ];
   for (const { query, state } of accounts) {
     test(`the account reads ${state} (${query})`, async () => {
-      const page = await openPage(browser, `${site.origin}/puzzle/?${query}`);
+      const page = await openPage(suite.browser, `${suite.site.origin}/puzzle/?${query}`);
       try {
         await page.waitForFunction(() => !document.getElementById('body').classList.contains('game-loading'));
         assert.equal(await page.evaluate(() => window.__solverProbe.readAccount()), state);

@@ -1,27 +1,15 @@
 // Full solves on the local puzzle site, started the way a visitor starts them: a real click on the
 // panel's "Solve puzzle".
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser } from './support/chromium.mjs';
-import { startFixtureServer } from '../fixtures/server.mjs';
+import { solverSuite } from './solver-suite.mjs';
 import {
   TEXT, assertReleased, events, saveScreenshot, solveWithPanel, statusLog, withPuzzle,
 } from './solver-panel-support.mjs';
 
-let browser;
-let site;
+const suite = solverSuite();
 
-before(async () => {
-  browser = await launchBrowser();
-  site = await startFixtureServer();
-});
-
-after(async () => {
-  await browser?.close();
-  await site?.close();
-});
-
-const puzzle = (query, body, options) => withPuzzle(browser, site.origin, query, body, options);
+const puzzle = (query, body, options) => withPuzzle(suite.browser, suite.site.origin, query, body, options);
 
 // How many pieces start with some part beyond the canvas.
 const overhanging = (page) => page.evaluate(() => {
@@ -52,7 +40,7 @@ describe('a guest solves the puzzle with one click', () => {
         const moves = await page.evaluate(() => window.__solverProbe.moves);
         assert.equal(text, TEXT.complete(moves));
         assert.equal(await page.locator('#body.game-complete').count(), 1, 'the game reports completion');
-        assert.ok(site.requests.some((url) => url.startsWith('/puzzle/events?type=complete')));
+        assert.ok(suite.site.requests.some((url) => url.startsWith('/puzzle/events?type=complete')));
         const log = await statusLog(page);
         assert.equal(log.includes(TEXT.zooming), Boolean(c.zooms), `zooming: ${log.join(' | ')}`);
         if (c.zooms === false) assert.deepEqual(await events(page, 'zoom-out'), [], 'no zoom press when it fits');

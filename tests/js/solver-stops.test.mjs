@@ -1,27 +1,15 @@
 // Stopping a solve run: every stop request a visitor can make ends the run with "stopped", the
 // piece held at that moment released, and the next run starts afresh.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser } from './support/chromium.mjs';
-import { startFixtureServer } from '../fixtures/server.mjs';
+import { solverSuite } from './solver-suite.mjs';
 import {
   TEXT, assertReleased, clickPanel, hidePage, presses, solveWithPanel, statusText, withPuzzle,
 } from './solver-panel-support.mjs';
 
-let browser;
-let site;
+const suite = solverSuite();
 
-before(async () => {
-  browser = await launchBrowser();
-  site = await startFixtureServer();
-});
-
-after(async () => {
-  await browser?.close();
-  await site?.close();
-});
-
-const puzzle = (query, body, options) => withPuzzle(browser, site.origin, query, body, options);
+const puzzle = (query, body, options) => withPuzzle(suite.browser, suite.site.origin, query, body, options);
 const runEnded = (page) => page.waitForFunction(() => !window.__solverProbe.running, null, { timeout: 30000 });
 
 describe('a stop request while pieces are moving', () => {
