@@ -192,24 +192,22 @@
   }
 
   // Pieces are drawn as drawImage(piece, x, y) a thousand times a frame; that form is a plain
-  // translation, so it skips the general routine and its argument copying. Same result.
-  function sourceMatrix(source, args, width, height) {
-    if (args.length === 3) {
-      const dx = args[1];
-      const dy = args[2];
-      if (typeof dx === 'number' && typeof dy === 'number' && Number.isFinite(dx)
-          && Number.isFinite(dy) && width > 0 && height > 0) {
-        return [1, 0, 0, 1, dx, dy];
-      }
-    }
-    return C.drawMatrix(source, args.slice(1));
-  }
+  // translation, so it skips the general routine, its argument copying and the second matrix of
+  // the product. Same result, term for term.
+  const translation = (args, width, height) => args.length === 3
+    && typeof args[1] === 'number' && typeof args[2] === 'number'
+    && Number.isFinite(args[1]) && Number.isFinite(args[2]) && width > 0 && height > 0;
+
+  const translated = (t, dx, dy) => [
+    t[0] * 1 + t[2] * 0, t[1] * 1 + t[3] * 0, t[0] * 0 + t[2] * 1, t[1] * 0 + t[3] * 1,
+    t[0] * dx + t[2] * dy + t[4], t[1] * dx + t[3] * dy + t[5],
+  ];
 
   // Runs inside every drawImage of the page, so each size and element is read once.
   function note(context, args) {
     const source = args[0];
     let p;
-    let dm;
+    let dm = null;
     let width;
     let height;
     if (source instanceof HTMLCanvasElement) {
@@ -219,16 +217,20 @@
       width = source.width;
       height = source.height;
       if (p.canvasWidth !== width || p.canvasHeight !== height) return;
-      dm = sourceMatrix(source, args, width, height);
+      if (!translation(args, width, height)) {
+        dm = C.drawMatrix(source, args.slice(1));
+        if (!dm) return;
+      }
     } else {
       p = rootOf(source);
       if (!p) return;
       dm = C.drawMatrix(source, args.slice(1));
+      if (!dm) return;
     }
-    if (!dm) return;
     const shadow = shadowOf(context);
     const canvas = shadow.canvas;
-    const draw = C.multiply(transformOf(context, shadow), dm);
+    const t = transformOf(context, shadow);
+    const draw = dm === null ? translated(t, args[1], args[2]) : C.multiply(t, dm);
     const m = C.multiply(draw, p.m);
     const parent = canvas.parentElement;
     if (parent && parent.id === 'game') {
