@@ -142,7 +142,7 @@ in_root() {
   [ "$left" -gt 60 ] || fail "no time left for \`$command\`"
   timeout --kill-after=30 "$left" chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    bash -c "cd $dir && $command" </dev/null >"$log" 2>&1 || status=$?
+    bash -c "cd $dir && $command" </dev/null >"$log" 2>&1 9>&- || status=$?
   end_processes_in "$root"
   if [ "$status" -ne 0 ]; then
     echo "The README command \`$command\` failed on a fresh Debian 12 (status $status). Its last lines:" >&2
@@ -170,7 +170,7 @@ shows_page() {
   chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     xvfb-run -n "$display" -s "-screen 0 1280x1024x24 -nolisten tcp" bash -c "cd $dir && $command" \
-    </dev/null >"$work/$3.log" 2>&1 &
+    </dev/null >"$work/$3.log" 2>&1 9>&- &
   program=$!
   for _ in $(seq 1200); do
     grep -q "^GET $path\$" "$work/requests.log" && break
@@ -206,14 +206,19 @@ start_page_server() { # a local page for the program to show, and the log of wha
 
 # --- The test ---------------------------------------------------------------------------------
 
-# Copies that an earlier run could not finish with (a killed run, say) go first.
+# Copies that an earlier run could not finish with (a killed run, say) go first; those of a run
+# that is still going stay.
 for old in /var/tmp/brisvane-fresh.*; do
-  if [ -d "$old" ] && remove_root "$old/builder" && remove_root "$old/user"; then
+  [ -d "$old" ] || continue
+  owner=$(cat "$old/owner" 2>/dev/null || true)
+  [ -n "$owner" ] && kill -0 "$owner" 2>/dev/null && continue
+  if remove_root "$old/builder" && remove_root "$old/user"; then
     rm -rf --one-file-system "$old"
   fi
 done
 
 work=$(mktemp -d /var/tmp/brisvane-fresh.XXXXXX)
+echo $$ >"$work/owner"
 server=
 cleanup() {
   local status=$?
@@ -225,6 +230,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
+mkdir -p "$cache"
+exec 9>"$cache/.lock"
+flock 9  # one run at a time: runs share the minimal root and the package cache
 make_base
 say "Testing commit $commit"
 start_page_server
