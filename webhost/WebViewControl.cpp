@@ -44,18 +44,9 @@ bool EqualsIgnoringAsciiCase(const WString& text, const char* ascii) {
   return i == text.size();
 }
 
-// Runs a program handler from inside a runtime callback: nothing may escape into the runtime,
-// so an exception is reported the way the loop reports one, and the callback still answers S_OK.
-template <class F>
-void Guarded(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& error) {
-    platform::ShowException(error);
-  } catch (...) {
-    platform::ShowException(std::runtime_error("Unknown error"));
-  }
-}
+// Program handlers run from inside runtime callbacks: nothing may escape into the runtime, so an
+// exception is shown the way the loop shows one, and the callback still answers S_OK.
+using platform::Guarded;
 
 }  // namespace
 
