@@ -80,9 +80,17 @@ async function settledKiB(pid) {
   return readings.sort((a, b) => a - b)[2];
 }
 
-async function startFlood(program) {
+// Starts the program on the flood page and waits until that page is shown. The server counts
+// requests across tests, so this launch's request is the one past those made before it.
+async function launchFlood() {
+  const earlier = server.requested('/flood');
+  const program = await launch(desktop, [`${server.origin}/flood`]);
+  return { program, earlier };
+}
+
+async function startFlood({ program, earlier }) {
   const window = await mainWindow(program);
-  await waitFor('the page', () => server.requested('/flood') === 1);
+  await waitFor('the page', () => server.requested('/flood') === earlier + 1);
   await waitFor('the page\'s caption', async () => (await caption(window)) === 'Brisvane');
   return window;
 }
@@ -93,9 +101,10 @@ async function press(window) {
 }
 
 test('10,000 messages leave the caption bounded and the memory where it was', async () => {
-  const program = await launch(desktop, [`${server.origin}/flood`]);
+  const launched = await launchFlood();
+  const { program } = launched;
   try {
-    const window = await startFlood(program);
+    const window = await startFlood(launched);
     await sleep(2000); // let the page's first paint and the engine's start-up allocations settle
     const before = await settledKiB(program.child.pid);
 
@@ -139,9 +148,10 @@ test('10,000 messages leave the caption bounded and the memory where it was', as
 // time is printed, and only a window that hangs on (10 s, as on a machine under heavy load it may
 // take a few seconds) fails the test.
 test('right after 10,000 messages the window still closes on request', async (t) => {
-  const program = await launch(desktop, [`${server.origin}/flood`]);
+  const launched = await launchFlood();
+  const { program } = launched;
   try {
-    const window = await startFlood(program);
+    const window = await startFlood(launched);
     const reports = server.reports.length;
     await press(window);
     await waitFor('the end of the flood', () => server.reports.length > reports, 60000);
