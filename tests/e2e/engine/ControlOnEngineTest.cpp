@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "EngineTestSupport.h"
 #include "platform/Forms.h"
 #include "platform/System.h"
 #include "webhost/WebViewControl.h"
@@ -111,25 +112,9 @@ class ControlOnEngine : public testing::Test {
 const std::string kGreenPage =
     "data:text/html,<style>html,body{margin:0;height:100%25;background:rgb(0,200,0)}</style>";
 
-// A loopback port nobody listens on (WebKit blocks some well-known low ports outright).
-int ClosedPort() {
-  GSocket* socket = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
-  GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
-  GSocketAddress* any = g_inet_socket_address_new(loopback, 0);
-  g_socket_bind(socket, any, TRUE, nullptr);
-  GSocketAddress* bound = g_socket_get_local_address(socket, nullptr);
-  const int port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
-  g_object_unref(bound);
-  g_object_unref(any);
-  g_object_unref(loopback);
-  g_socket_close(socket, nullptr);
-  g_object_unref(socket);
-  return port;
-}
-
 TEST_F(ControlOnEngine, EachNavigationCompletesOnceWithItsOutcome) {
   ASSERT_TRUE(NavigateAndWait(kGreenPage));
-  ASSERT_TRUE(NavigateAndWait("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/refused"));
+  ASSERT_TRUE(NavigateAndWait("http://127.0.0.1:" + std::to_string(enginetest::ClosedPort()) + "/refused"));
   RunUntil([] { return false; }, 1.0);  // a second completion, if any, would arrive by now
   ASSERT_EQ(completions.size(), 2u);
   EXPECT_TRUE(completions[0].success);

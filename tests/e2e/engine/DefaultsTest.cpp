@@ -2,6 +2,7 @@
 // back and forward, links opened in a new window, permission requests and
 // their prompt, and the print key; each through the event a host can take it
 // with, and the setting that turns it off.
+#include "EngineFixture.h"
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +21,6 @@
 using namespace enginetest;
 
 namespace {
-
-std::string TempFolder() {
-  char* path = g_dir_make_tmp("engine-defaults-XXXXXX", nullptr);
-  std::string out = path ? path : "/tmp";
-  g_free(path);
-  return out;
-}
 
 // Toplevel windows of this process whose title is `title` and that are shown.
 std::vector<GtkWindow*> ShownWindowsTitled(const std::string& title) {
@@ -51,32 +45,9 @@ void Settle(int ms = 700) {
   RunUntil([&] { return done; });
 }
 
-class DefaultsTest : public ::testing::Test {
+class DefaultsTest : public TEngineFixture {
  protected:
-  void SetUp() override {
-    ASSERT_NE(Loader().Module, nullptr) << dlerror();
-    FWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_default_size(GTK_WINDOW(FWindow), 640, 480);
-    FFixed = gtk_fixed_new();
-    gtk_container_add(GTK_CONTAINER(FWindow), FFixed);
-    gtk_widget_show_all(FWindow);
-
-    auto onEnvironment = Handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
-                                 ICoreWebView2Environment*>([&](HRESULT, ICoreWebView2Environment* env) {
-      FEnvironment = ComPtr<ICoreWebView2Environment>(env);
-      return S_OK;
-    });
-    ASSERT_EQ(Loader().CreateWithOptions(nullptr, W(TempFolder()).c_str(), nullptr, onEnvironment.get()), S_OK);
-    ASSERT_TRUE(RunUntil([&] { return FEnvironment.get() != nullptr; }));
-    auto onController = Handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
-                                ICoreWebView2Controller*>([&](HRESULT, ICoreWebView2Controller* controller) {
-      FController = ComPtr<ICoreWebView2Controller>(controller);
-      return S_OK;
-    });
-    ASSERT_EQ(FEnvironment->CreateCoreWebView2Controller(reinterpret_cast<HWND>(FFixed), onController.get()), S_OK);
-    ASSERT_TRUE(RunUntil([&] { return FController.get() != nullptr; }));
-    ASSERT_EQ(FController->get_CoreWebView2(FWebView.put()), S_OK);
-    ASSERT_EQ(FController->put_Bounds(RECT{0, 0, 640, 480}), S_OK);
+  void Subscribe() override {
     ComPtr<ICoreWebView2Settings> settings;
     ASSERT_EQ(FWebView->get_Settings(settings.put()), S_OK);
     FSettings = settings.query<ICoreWebView2Settings3>();
@@ -113,12 +84,8 @@ class DefaultsTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (FController) FController->Close();
     FSettings = nullptr;
-    FWebView = nullptr;
-    FController = nullptr;
-    FEnvironment = nullptr;
-    if (FWindow) gtk_widget_destroy(FWindow);
+    TEngineFixture::TearDown();
     for (GtkWindow* window : ShownWindowsTitled("target")) gtk_widget_destroy(GTK_WIDGET(window));
   }
 
@@ -144,27 +111,6 @@ class DefaultsTest : public ::testing::Test {
     double zoom = 0;
     EXPECT_EQ(FController->get_ZoomFactor(&zoom), S_OK);
     return zoom;
-  }
-
-  std::string Execute(const std::string& script) {
-    bool done = false;
-    std::string result;
-    FWebView->ExecuteScript(W(script).c_str(), Handler<ICoreWebView2ExecuteScriptCompletedHandler, HRESULT, LPCWSTR>(
-                                                   [&](HRESULT, LPCWSTR json) {
-                                                     result = U(json);
-                                                     done = true;
-                                                     return S_OK;
-                                                   })
-                                                   .get());
-    EXPECT_TRUE(RunUntil([&] { return done; }));
-    return result;
-  }
-
-  WebKitWebView* View() {
-    GList* children = gtk_container_get_children(GTK_CONTAINER(FFixed));
-    WebKitWebView* view = children ? WEBKIT_WEB_VIEW(children->data) : nullptr;
-    g_list_free(children);
-    return view;
   }
 
   // A key press and its release, as GDK delivers them to the view.
@@ -235,11 +181,6 @@ class DefaultsTest : public ::testing::Test {
 
   TPageServer FServer;
   TPageServer FOtherServer;  // another origin: the same host on another port
-  GtkWidget* FWindow = nullptr;
-  GtkWidget* FFixed = nullptr;
-  ComPtr<ICoreWebView2Environment> FEnvironment;
-  ComPtr<ICoreWebView2Controller> FController;
-  ComPtr<ICoreWebView2> FWebView;
   ComPtr<ICoreWebView2Settings3> FSettings;
   int FCompleted = 0;
   std::vector<std::string> FMessages;
@@ -281,7 +222,7 @@ TEST_F(DefaultsTest, ZoomFactorIsCheckedHeldToTheRuntimesRangeAndReported) {
 TEST_F(DefaultsTest, ZoomKeysAndCtrlWheelStepTheZoomUnlessTheHostOrASettingSaysNo) {
   FServer.Add("/page.html", "<title>page</title><p>page</p>");
   NavigateAndWait(FServer.Url("/page.html"));
-  ASSERT_EQ(Execute("window.innerWidth"), "640");
+  ASSERT_EQ(Execute("window.innerWidth").second, "640");
 
   struct {
     const char* Name;
@@ -301,7 +242,7 @@ TEST_F(DefaultsTest, ZoomKeysAndCtrlWheelStepTheZoomUnlessTheHostOrASettingSaysN
   Key(GDK_KEY_plus, kCtrlShift);
   ASSERT_DOUBLE_EQ(Zoom(), 1.1);
   // The page is laid out for the zoom: its width in CSS pixels shrinks.
-  EXPECT_TRUE(RunUntil([&] { return Execute("window.innerWidth") == "581"; }, 10)) << Execute("window.innerWidth");
+  EXPECT_TRUE(RunUntil([&] { return Execute("window.innerWidth").second == "581"; }, 10)) << Execute("window.innerWidth").second;
   Key(GDK_KEY_0, kCtrl);
 
   // The wheel: a notch up with Ctrl zooms in, a notch down out; without Ctrl the page scrolls.
@@ -613,7 +554,7 @@ TEST_F(DefaultsTest, CtrlPOpensThePrintDialogUnlessTheHostOrTheSettingKeepsIt) {
 
 int main(int argc, char** argv) {
   // Keep WebKit's per-user files inside a scratch folder.
-  const std::string home = TempFolder();
+  const std::string home = NewTempFolder();
   for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
     const std::string path = home + "/" + name;
     g_mkdir_with_parents(path.c_str(), 0700);

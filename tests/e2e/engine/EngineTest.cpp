@@ -1,5 +1,6 @@
 // The Linux engine against the real WebKitGTK: creation chain, navigation
 // events, page messages, scripts, process failure, keys, bounds and closing.
+#include "EngineFixture.h"
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +22,6 @@ using namespace enginetest;
 
 namespace {
 
-std::string TempFolder() {
-  char* path = g_dir_make_tmp("engine-test-XXXXXX", nullptr);
-  std::string out = path ? path : "/tmp";
-  g_free(path);
-  return out;
-}
-
 struct TCompletion {
   bool Success;
   COREWEBVIEW2_WEB_ERROR_STATUS Status;
@@ -41,66 +35,10 @@ struct TMessage {
   std::string Text;
 };
 
-// One window with a GtkFixed, an environment, a controller and its web view,
-// with the events the tests look at recorded.
-class EngineTest : public ::testing::Test {
+// The engine with the events the tests look at recorded.
+class EngineTest : public TEngineFixture {
  protected:
-  void SetUp() override {
-    ASSERT_NE(Loader().Module, nullptr) << dlerror();
-    ASSERT_NE(Loader().CreateWithOptions, nullptr);
-    FWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_default_size(GTK_WINDOW(FWindow), 640, 480);
-    FFixed = gtk_fixed_new();
-    gtk_container_add(GTK_CONTAINER(FWindow), FFixed);
-    gtk_widget_show_all(FWindow);
-    CreateWebView(TempFolder());
-  }
-
-  void TearDown() override {
-    if (FController) FController->Close();
-    FWebView = nullptr;
-    FController = nullptr;
-    FEnvironment = nullptr;
-    if (FWindow) gtk_widget_destroy(FWindow);
-  }
-
-  void CreateWebView(const std::string& userDataFolder) {
-    bool insideCall = true;
-    bool deliveredInsideCall = false;
-    HRESULT environmentResult = E_PENDING_TEST;
-    auto onEnvironment = Handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
-                                 ICoreWebView2Environment*>([&](HRESULT hr, ICoreWebView2Environment* env) {
-      deliveredInsideCall = deliveredInsideCall || insideCall;
-      environmentResult = hr;
-      FEnvironment = ComPtr<ICoreWebView2Environment>(env);
-      return S_OK;
-    });
-    ASSERT_EQ(Loader().CreateWithOptions(nullptr, W(userDataFolder).c_str(), nullptr, onEnvironment.get()), S_OK);
-    insideCall = false;
-    ASSERT_TRUE(RunUntil([&] { return environmentResult != E_PENDING_TEST; }));
-    ASSERT_EQ(environmentResult, S_OK);
-    ASSERT_TRUE(FEnvironment);
-
-    HRESULT controllerResult = E_PENDING_TEST;
-    insideCall = true;
-    auto onController = Handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
-                                ICoreWebView2Controller*>([&](HRESULT hr, ICoreWebView2Controller* controller) {
-      deliveredInsideCall = deliveredInsideCall || insideCall;
-      controllerResult = hr;
-      FController = ComPtr<ICoreWebView2Controller>(controller);
-      return S_OK;
-    });
-    ASSERT_EQ(FEnvironment->CreateCoreWebView2Controller(reinterpret_cast<HWND>(FFixed), onController.get()), S_OK);
-    insideCall = false;
-    ASSERT_TRUE(RunUntil([&] { return controllerResult != E_PENDING_TEST; }));
-    ASSERT_EQ(controllerResult, S_OK);
-    EXPECT_FALSE(deliveredInsideCall) << "a completion ran inside the call that started it";
-    ASSERT_EQ(FController->get_CoreWebView2(FWebView.put()), S_OK);
-    ASSERT_EQ(FController->put_Bounds(RECT{0, 0, 640, 480}), S_OK);
-    Subscribe();
-  }
-
-  void Subscribe() {
+  void Subscribe() override {
     EventRegistrationToken token{};
     FWebView->add_NavigationStarting(
         Handler<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*>(
@@ -187,37 +125,7 @@ class EngineTest : public ::testing::Test {
     return FCompleted.size() > before ? FCompleted.back() : TCompletion{};
   }
 
-  std::pair<HRESULT, std::string> Execute(const std::string& script) {
-    bool done = false;
-    std::pair<HRESULT, std::string> result{E_FAIL, ""};
-    EXPECT_EQ(FWebView->ExecuteScript(W(script).c_str(),
-                                      Handler<ICoreWebView2ExecuteScriptCompletedHandler, HRESULT, LPCWSTR>(
-                                          [&](HRESULT hr, LPCWSTR json) {
-                                            result = {hr, U(json)};
-                                            done = true;
-                                            return S_OK;
-                                          })
-                                          .get()),
-              S_OK);
-    EXPECT_FALSE(done) << "ExecuteScript completed inside the call";
-    EXPECT_TRUE(RunUntil([&] { return done; }));
-    return result;
-  }
-
-  WebKitWebView* View() {
-    GList* children = gtk_container_get_children(GTK_CONTAINER(FFixed));
-    WebKitWebView* view = children ? WEBKIT_WEB_VIEW(children->data) : nullptr;
-    g_list_free(children);
-    return view;
-  }
-
-  static constexpr HRESULT E_PENDING_TEST = static_cast<HRESULT>(0x8000000Au);
   TPageServer FServer;
-  GtkWidget* FWindow = nullptr;
-  GtkWidget* FFixed = nullptr;
-  ComPtr<ICoreWebView2Environment> FEnvironment;
-  ComPtr<ICoreWebView2Controller> FController;
-  ComPtr<ICoreWebView2> FWebView;
   std::vector<std::string> FStarted;
   std::vector<TCompletion> FCompleted;
   std::vector<bool> FContentLoadingErrorPage;
@@ -637,7 +545,7 @@ TEST_F(EngineTest, QueryInterfaceAnswersTheWebViewChainOnly) {
 }
 
 TEST(EngineEnvironment, UserDataFolderProblemsAreReportedNotFatal) {
-  const std::string base = TempFolder();
+  const std::string base = NewTempFolder();
   const std::string file = base + "/plain-file";
   g_file_set_contents(file.c_str(), "x", 1, nullptr);
   struct TCase {
@@ -688,7 +596,7 @@ TEST(EngineEnvironment, ControllerHostsItselfInAFixedNotYetShown) {
     environment = ComPtr<ICoreWebView2Environment>(env);
     return env ? env->CreateCoreWebView2Controller(reinterpret_cast<HWND>(fixed), onController.get()) : S_OK;
   });
-  ASSERT_EQ(Loader().CreateWithOptions(nullptr, W(TempFolder()).c_str(), nullptr, onEnvironment.get()), S_OK);
+  ASSERT_EQ(Loader().CreateWithOptions(nullptr, W(NewTempFolder()).c_str(), nullptr, onEnvironment.get()), S_OK);
   ASSERT_TRUE(RunUntil([&] { return static_cast<bool>(controller); }));
   ComPtr<ICoreWebView2> webView;
   ASSERT_EQ(controller->get_CoreWebView2(webView.put()), S_OK);
@@ -753,7 +661,7 @@ TEST(EngineLoader, ComparesVersionsAndReportsItsOwn) {
 
 int main(int argc, char** argv) {
   // Keep WebKit's per-user files inside a scratch folder.
-  const std::string home = TempFolder();
+  const std::string home = NewTempFolder();
   for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
     const std::string path = home + "/" + name;
     g_mkdir_with_parents(path.c_str(), 0700);
@@ -767,8 +675,8 @@ int main(int argc, char** argv) {
 // Downloads land in the user's download folder under a name of their own; DownloadStarting sees
 // that name and may cancel, which leaves nothing behind.
 TEST_F(EngineTest, DownloadsAreSavedBesideExistingFilesOrCancelledWithoutATrace) {
-  const std::string config = TempFolder();
-  const std::string folder = TempFolder();
+  const std::string config = NewTempFolder();
+  const std::string folder = NewTempFolder();
   g_setenv("XDG_CONFIG_HOME", config.c_str(), TRUE);
   ASSERT_TRUE(g_file_set_contents((config + "/user-dirs.dirs").c_str(),
                                   ("XDG_DOWNLOAD_DIR=\"" + folder + "\"\n").c_str(), -1, nullptr));
