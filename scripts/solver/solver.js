@@ -203,6 +203,40 @@
     t[0] * dx + t[2] * dy + t[4], t[1] * dx + t[3] * dy + t[5],
   ];
 
+  // A drawing of a piece on the game canvas. The game draws every piece in every frame, ten frames
+  // a drag, while the solver reads a piece's matrices a few times between drags; so a drawing
+  // keeps what it was made under, and its matrices are worked out when first read. `t` and
+  // `p.m` are never changed in place: a new transform or provenance is a new array.
+  class PieceDrawing {
+    constructor(source, canvas, p, t, dm, dx, dy, seq) {
+      this.source = source;
+      this.canvas = canvas;
+      this.p = p;
+      this.seq = seq;
+      this.t = t;
+      this.dm = dm; // null for drawImage(piece, dx, dy)
+      this.dx = dx;
+      this.dy = dy;
+      this.drawMatrix = null;
+      this.pieceMatrix = null;
+    }
+
+    // Piece canvas pixels to game canvas pixels.
+    get draw() {
+      if (this.drawMatrix === null) {
+        this.drawMatrix = this.dm === null
+          ? translated(this.t, this.dx, this.dy) : C.multiply(this.t, this.dm);
+      }
+      return this.drawMatrix;
+    }
+
+    // Picture pixels to game canvas pixels.
+    get m() {
+      if (this.pieceMatrix === null) this.pieceMatrix = C.multiply(this.draw, this.p.m);
+      return this.pieceMatrix;
+    }
+  }
+
   // Runs inside every drawImage of the page, so each size and element is read once.
   function note(context, args) {
     const source = args[0];
@@ -230,20 +264,19 @@
     const shadow = shadowOf(context);
     const canvas = shadow.canvas;
     const t = transformOf(context, shadow);
-    const draw = dm === null ? translated(t, args[1], args[2]) : C.multiply(t, dm);
-    const m = C.multiply(draw, p.m);
     const parent = canvas.parentElement;
     if (parent && parent.id === 'game') {
       // Whole-picture previews are drawn here too; only piece-sized canvases are pieces.
       if (width !== undefined && width < 0.8 * p.width && height < 0.8 * p.height) {
         activeCanvas = canvas;
         sequence += 1;
-        records.set(source, { source, canvas, p, m, draw, seq: sequence });
+        records.set(source, new PieceDrawing(source, canvas, p, t, dm, args[1], args[2], sequence));
       }
       return;
     }
+    const draw = dm === null ? translated(t, args[1], args[2]) : C.multiply(t, dm);
     provenance.set(canvas, {
-      image: p.image, width: p.width, height: p.height, m,
+      image: p.image, width: p.width, height: p.height, m: C.multiply(draw, p.m),
       canvasWidth: canvas.width, canvasHeight: canvas.height,
     });
     masks.delete(canvas);
