@@ -203,10 +203,10 @@
     t[0] * dx + t[2] * dy + t[4], t[1] * dx + t[3] * dy + t[5],
   ];
 
-  // A drawing of a piece on the game canvas. The game draws every piece in every frame, ten frames
-  // a drag, while the solver reads a piece's matrices a few times between drags; so a drawing
-  // keeps what it was made under, and its matrices are worked out when first read. `t` and
-  // `p.m` are never changed in place: a new transform or provenance is a new array.
+  // A drawing of a piece on the game canvas. The game draws every piece in every frame, about
+  // ten frames a drag, while the solver reads a piece's matrices a few times between drags; so a
+  // drawing keeps what it was made under, and its matrices are worked out when first read. `t`
+  // and `p.m` are never changed in place: a new transform or provenance is a new array.
   class PieceDrawing {
     constructor(source, canvas, p, t, dm, dx, dy, seq) {
       this.source = source;

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
 
-#include <dlfcn.h>
 #include <gdk/gdkkeysyms.h>
 #include <glib/gstdio.h>
 

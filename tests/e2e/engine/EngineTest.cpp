@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
 
-#include <dlfcn.h>
 #include <signal.h>
 #include <unistd.h>
 #include <glib/gstdio.h>
