@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "app/EmbeddedScripts.h"
@@ -237,9 +238,14 @@ void TMainForm::Browser1NavigationCompleted(webhost::TCustomWebViewControl*, boo
 
 void TMainForm::RenameTimerTimer(platform::TTimer*) {
   RenameTimer->SetEnabled(false);
-  // The launch URL's names reach the script as data: a JSON array it takes as its argument.
-  const String names = JsonStringArray(RouteNames(FLaunchUrl));
-  Browser1->ExecuteScript(platform::FromUtf8(scripts::kRenameScript) + UTF16("(") + names + UTF16(");"));
+  // The launch URL's names reach the script as data, a JSON array, and only for documents on the
+  // launch URL's origin. The page may move on between this check and the script's run, so the
+  // script checks the origin again where it runs, against the one passed here.
+  const std::optional<String> origin = DocumentOrigin(FLaunchUrl);
+  const bool onOrigin = origin && DocumentOrigin(Browser1->LocationURL()) == origin;
+  const String names = JsonStringArray(onOrigin ? RouteNames(FLaunchUrl) : std::vector<String>());
+  Browser1->ExecuteScript(platform::FromUtf8(scripts::kRenameScript) + UTF16("(") + names + UTF16(",") +
+                          JsonString(origin.value_or(String())) + UTF16(");"));
 }
 
 }  // namespace app

@@ -138,24 +138,78 @@ std::vector<String> RouteNames(const String& launchUrl) {
   return names;
 }
 
+std::optional<String> DocumentOrigin(const String& url) {
+  const size_t colon = url.find(':');
+  if (colon == String::npos) return std::nullopt;
+  const String scheme = LowerAscii(url.substr(0, colon));
+  const bool file = scheme == UTF16("file");
+  const String defaultPort = scheme == UTF16("http") ? UTF16("80") : scheme == UTF16("https") ? UTF16("443") : String();
+  if (defaultPort.empty() && !file) return std::nullopt;
+  if (url.compare(colon + 1, 2, UTF16("//")) != 0) return std::nullopt;
+
+  const size_t start = colon + 3;
+  const size_t end = url.find_first_of(UTF16("/?#\\"), start);
+  String authority = url.substr(start, end == String::npos ? String::npos : end - start);
+  if (const size_t at = authority.rfind('@'); at != String::npos) authority.erase(0, at + 1);
+
+  // The host ends at the colon before the port, or after the bracket that closes an IPv6 literal.
+  const bool literal = !authority.empty() && authority[0] == '[';
+  size_t hostEnd = std::min(authority.find(':'), authority.size());
+  if (literal) {
+    hostEnd = authority.find(']');
+    if (hostEnd == String::npos) return std::nullopt;
+    ++hostEnd;
+  }
+  String host = LowerAscii(authority.substr(0, hostEnd));
+  for (size_t i = literal ? 1 : 0; i + (literal ? 1 : 0) < host.size(); ++i) {
+    const platform::Char c = host[i];
+    const bool allowed = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                         (literal ? c == ':' : c == '-' || c == '_');
+    if (!allowed) return std::nullopt;
+  }
+  if (file && host == UTF16("localhost")) host.clear();
+  if (host.empty() && !file) return std::nullopt;
+
+  String port;
+  if (hostEnd < authority.size()) {
+    if (authority[hostEnd] != ':' || file) return std::nullopt;
+    port = authority.substr(hostEnd + 1);
+    if (port.find_first_not_of(UTF16("0123456789")) != String::npos) return std::nullopt;
+    const size_t significant = port.find_first_not_of('0');
+    if (significant != String::npos) {
+      port.erase(0, significant);
+    } else if (!port.empty()) {
+      port = UTF16("0");
+    }
+    if (port.size() > 5 || (port.size() == 5 && port > UTF16("65535"))) return std::nullopt;
+    if (port == defaultPort) port.clear();
+  }
+  return scheme + UTF16("://") + host + (port.empty() ? String() : UTF16(":") + port);
+}
+
+String JsonString(const String& text) {
+  String out = UTF16("\"");
+  for (platform::Char c : text) {
+    // Quotes and backslashes by JSON's rules; controls, markup characters and the two line
+    // separators JavaScript treats as line ends as \u escapes.
+    if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(c);
+    } else if (c < 0x20 || c == '<' || c == '>' || c == '&' || c == 0x2028 || c == 0x2029) {
+      text::AppendUnicodeEscape(out, static_cast<std::uint16_t>(c));
+    } else {
+      out.push_back(c);
+    }
+  }
+  out.push_back('"');
+  return out;
+}
+
 String JsonStringArray(const std::vector<String>& items) {
   String out = UTF16("[");
   for (size_t n = 0; n < items.size(); ++n) {
     if (n) out.push_back(',');
-    out.push_back('"');
-    for (platform::Char c : items[n]) {
-      // Quotes and backslashes by JSON's rules; controls, markup characters and the two line
-      // separators JavaScript treats as line ends as \u escapes.
-      if (c == '"' || c == '\\') {
-        out.push_back('\\');
-        out.push_back(c);
-      } else if (c < 0x20 || c == '<' || c == '>' || c == '&' || c == 0x2028 || c == 0x2029) {
-        text::AppendUnicodeEscape(out, static_cast<std::uint16_t>(c));
-      } else {
-        out.push_back(c);
-      }
-    }
-    out.push_back('"');
+    out += JsonString(items[n]);
   }
   out.push_back(']');
   return out;

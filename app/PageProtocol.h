@@ -27,7 +27,15 @@ std::optional<String> RouteCaption(const String& launchUrl);
 // UTF-8 (a malformed escape stays as written). None without "&n=" or with nothing after it.
 std::vector<String> RouteNames(const String& launchUrl);
 
-// A JSON array of strings, safe to place in script text as an expression.
+// The origin of `url` as a document there reads it, location.protocol + "//" + location.host:
+// scheme and host lower-cased, the port without leading zeros and left out where it is the
+// scheme's default, user name and password dropped. Only http, https and file URLs whose host is
+// plain ASCII (or an IPv6 literal) have one here; for any other URL, and for a host or port the
+// engine would rewrite or reject, none, so that the origin never matches a document by mistake.
+std::optional<String> DocumentOrigin(const String& url);
+
+// A JSON string, and a JSON array of strings, each safe to place in script text as an expression.
+String JsonString(const String& text);
 String JsonStringArray(const std::vector<String>& items);
 
 // The page message as shown: the JSON text with every double quote removed, nothing decoded;

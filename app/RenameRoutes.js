@@ -1,4 +1,10 @@
-(function (urlNames) {
+(function (urlNames, urlOrigin) {
+  // The launch URL's names are for documents on its origin alone. The host checked the document
+  // it knew of, but the page may have moved on since: check the document this runs in, before
+  // anything the page could have replaced sees the names. location cannot be redefined.
+  if (typeof urlOrigin !== 'string' || urlOrigin === '' || location.protocol + '//' + location.host !== urlOrigin) {
+    urlNames = [];
+  }
   var names = [];
   var found = false;
   try {

@@ -21,15 +21,18 @@ const TITLES = ['Old Town Square', 'Riverside Walk', 'Castle Hill'];
 
 let desktop;
 let routes;
+let elsewhere;  // the same pages on a second origin: another port of 127.0.0.1
 
 before(async () => {
   desktop = await startDesktop();
   routes = await startRouteServer();
+  elsewhere = await startRouteServer();
 });
 
 after(async () => {
   await desktop?.stop();
   await routes?.close();
+  await elsewhere?.close();
 });
 
 async function mainWindow(program) {
@@ -109,5 +112,41 @@ test('the stop headings take the trip\'s names 1.2 s after the load and keep the
   } finally {
     await program.cleanup();
     await rm(dir, { recursive: true, force: true });
+  }
+});
+
+test('the launch URL\'s names stay on its origin; a page elsewhere renames with its own names only', async () => {
+  // Each page reports what it shows and what it posted to the host once the rename script has run
+  // there, then goes on: from the launch origin to a page on the second origin without names of
+  // its own, and from there to one that has its own.
+  const own = `${elsewhere.origin}/trips/Winter_Part4.json#report=1&names=Dana|Eli`;
+  const bare = `${elsewhere.origin}/trips/Winter_Part3.json#report=1&next=${encodeURIComponent(own)}`;
+  const launchUrl = `${routes.origin}/trips/Autumn_Part2.json#report=1&next=${encodeURIComponent(bare)}&n=Private+Person|Other+Name`;
+  const program = await launch(desktop, [launchUrl]);
+  try {
+    const window = await waitFor('the main window', () => mainWindow(program), 30000);
+    await waitFor('the reports of the three pages', () => routes.reports.length >= 1 && elsewhere.reports.length >= 2, 60000, 100);
+    const [launched] = routes.reports;
+    const [bareReport, ownReport] = elsewhere.reports;
+
+    assert.ok(launched.renameScriptRan);
+    assert.deepEqual(launched.headings, ['Private Person', 'Other Name', 'Castle Hill', 'Botanical Garden']);
+    assert.deepEqual(launched.posted, ['Private Person - Other Name']);
+
+    assert.ok(bareReport.renameScriptRan, 'the rename script also runs on the second origin');
+    assert.deepEqual(bareReport.headings, ['Old Town Square', 'Riverside Walk', 'Castle Hill', 'Botanical Garden']);
+    assert.deepEqual(bareReport.posted, [], 'the second origin learns nothing of the launch URL\'s names');
+
+    assert.ok(ownReport.renameScriptRan);
+    assert.deepEqual(ownReport.headings, ['Dana', 'Eli', 'Castle Hill', 'Botanical Garden']);
+    assert.deepEqual(ownReport.posted, ['Dana - Eli']);
+    let caption = '';
+    await waitFor('the caption', async () => (caption = await captionOf(window)) === 'Part2: Private Person - Other Name: Dana - Eli')
+      .catch((error) => { throw new Error(`${error.message}; read: ${caption}`); });
+
+    await requestClose(desktop, window.id);
+    assert.equal((await program.exited).code, 0);
+  } finally {
+    await program.cleanup();
   }
 });

@@ -1,5 +1,5 @@
 // The rename script in real Chromium on the route planner's trip page, run the way the host runs
-// it: its text called with the launch URL's names as a JSON array. A stand-in for the host's
+// it: its text called with the launch URL's names as a JSON array and the launch URL's origin. A stand-in for the host's
 // message channel records what the script posts, and a count of the observers watching the
 // document's body shows how many the script leaves behind. Time is faked and stands still unless
 // a test moves it, so "50 ms after the page settles" is exact.
@@ -46,7 +46,9 @@ function hostArray(names) {
   return JSON.stringify(names).replace(/[<>&\u2028\u2029]/g, (c) => `\\u${c.charCodeAt(0).toString(16).padStart(4, '0')}`);
 }
 
-const run = (page, urlNames = []) => page.evaluate(`${RENAME}(${hostArray(urlNames)});`);
+// The host hands over the launch URL's origin too; by default the trip page's own.
+const run = (page, urlNames = [], urlOrigin = server.origin) =>
+  page.evaluate(`${RENAME}(${hostArray(urlNames)}, ${JSON.stringify(urlOrigin)});`);
 
 let browser;
 let server;
@@ -228,6 +230,68 @@ describe('rename script', () => {
         await page.evaluate(() => window.tripPage.render());
         await page.clock.runFor(60);
         assert.deepEqual(await headings(page), shown, 'kept through a rewrite');
+      }));
+    }
+  });
+
+  describe('keeps the launch URL\'s names to the launch URL\'s origin', () => {
+    const port = () => Number(new URL(server.origin).port);
+    const elsewhere = [
+      { name: 'another port', origin: () => `http://127.0.0.1:${port() + 1}` },
+      { name: 'another scheme', origin: () => `https://127.0.0.1:${port()}` },
+      { name: 'another host name for the same address', origin: () => `http://localhost:${port()}` },
+      { name: 'the origin with a path', origin: () => `${server.origin}/` },
+      { name: 'no origin', origin: () => '' },
+      { name: 'an origin that is no text', origin: () => null },
+    ];
+    for (const { name, origin } of elsewhere) {
+      test(`${name}: no names of its own, nothing renamed or posted`, () => withTrip({ windowName: '' }, async (page) => {
+        await run(page, ['Anna', 'Ben'], origin());
+        assert.deepEqual(await headings(page), STOPS.slice(0, 4));
+        assert.deepEqual(await posted(page), []);
+        assert.equal(await observers(page), 1, 'the script still ran');
+      }));
+      test(`${name}: the page's own names still rename`, () => withTrip({ windowName: named('Dana|Eli') }, async (page) => {
+        await run(page, ['Anna', 'Ben'], origin());
+        assert.deepEqual(await headings(page), ['Dana', 'Eli', ...STOPS.slice(2, 4)]);
+        assert.deepEqual(await posted(page), ['Dana - Eli']);
+      }));
+    }
+
+    // A page that replaced what the script calls learns nothing unless it is on the origin; on
+    // the origin the same hooks see the names, which shows they would catch a leak.
+    const HOOKS = () => {
+      const seen = [];
+      window.__seen = seen;
+      const join = Array.prototype.join;
+      const look = (value) => {
+        const text = value && typeof value === 'object' && typeof value.length === 'number' ? join.call(value, '|') : value;
+        if (typeof text === 'string' && text.includes('Anna')) seen.push(text);
+      };
+      for (const [owner, key] of [[Array.prototype, 'map'], [Array.prototype, 'join'], [Array, 'isArray'], [JSON, 'parse'], [window, 'String']]) {
+        const original = owner[key];
+        owner[key] = function (...args) { look(this); args.forEach(look); return original.apply(this, args); };
+      }
+      for (const [proto, key] of [[Node.prototype, 'textContent'], [HTMLElement.prototype, 'innerText']]) {
+        const property = Object.getOwnPropertyDescriptor(proto, key);
+        Object.defineProperty(proto, key, { ...property, set(value) { look(value); property.set.call(this, value); } });
+      }
+    };
+    for (const { name, origin, leaks } of [
+      { name: 'off the origin', origin: () => `http://127.0.0.1:${port() + 1}`, leaks: false },
+      { name: 'on the origin', origin: () => server.origin, leaks: true },
+    ]) {
+      test(`a page that hooks the script's calls, ${name}`, () => withTrip({ windowName: '' }, async (page) => {
+        await page.evaluate(HOOKS);
+        await run(page, ['Anna', 'Ben'], origin());
+        const seen = await page.evaluate(() => window.__seen.length);
+        const sent = await posted(page);
+        if (leaks) {
+          assert.ok(seen > 0 && sent.length === 1, 'the hooks see the names on the origin');
+        } else {
+          assert.equal(seen, 0);
+          assert.deepEqual(sent, []);
+        }
       }));
     }
   });

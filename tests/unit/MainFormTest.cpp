@@ -332,6 +332,17 @@ TEST(Caption, RouteCaptionFromALongUrlIsBounded) {
   EXPECT_LE(program.form->Caption().size(), app::kCaptionLimit);
 }
 
+// The arguments of the latest rename script run: what follows the script's closing line "})".
+std::string RenameArguments(const FakeRuntime& runtime) {
+  std::string arguments;
+  for (const auto& entry : runtime.Calls) {
+    if (entry.rfind("ExecuteScript((function (urlNames, urlOrigin) {", 0) != 0) continue;
+    const size_t close = entry.find("\n})");
+    arguments = close == std::string::npos ? "" : entry.substr(entry.find('(', close));
+  }
+  return arguments;
+}
+
 TEST(Rename, TimerRestartsOnSuccessOnlyAndRunsTheScriptWithTheUrlNames) {
   Program program("http://127.0.0.1/trips/Autumn_Part2.json&n=Anna|Ben+Carter|Zo%C3%AB|%E2%82|\"</script>");
   program.Settle();
@@ -345,13 +356,39 @@ TEST(Rename, TimerRestartsOnSuccessOnlyAndRunsTheScriptWithTheUrlNames) {
 
   program.form->Timer()->OnTimer(program.form->Timer());
   EXPECT_FALSE(program.form->Timer()->Enabled());
-  ASSERT_EQ(program.runtime.CountPrefix("ExecuteScript((function (urlNames) {"), 1);
-  std::string call;
-  for (const auto& entry : program.runtime.Calls) {
-    if (entry.rfind("ExecuteScript(", 0) == 0) call = entry;
+  ASSERT_EQ(program.runtime.CountPrefix("ExecuteScript((function (urlNames, urlOrigin) {"), 1);
+  EXPECT_EQ(RenameArguments(program.runtime),
+            "([\"Anna\",\"Ben Carter\",\"Zo\xC3\xAB\",\"%E2%82\",\"\\\"\\u003c/script\\u003e\"],\"http://127.0.0.1\");)");
+}
+
+// The launch URL's names go to documents on the launch URL's origin only; every document still
+// gets the script, and with it the origin the script checks again where it runs.
+TEST(Rename, TheUrlNamesStayOnTheLaunchUrlsOrigin) {
+  const std::string names = "[\"Anna\",\"Ben\"]";
+  struct Case {
+    const char* launch;
+    const char* shown;  // the document the host sees when the timer fires
+    std::string arguments;
+  } cases[] = {
+      {"http://127.0.0.1:8000/trips/A_Part1.json&n=Anna|Ben", "http://127.0.0.1:8000/trips/other", "(" + names + ",\"http://127.0.0.1:8000\");)"},
+      {"HTTP://Trips.Example:80/A&n=Anna|Ben", "http://trips.example/B", "(" + names + ",\"http://trips.example\");)"},
+      {"https://trips.example:0443/A&n=Anna|Ben", "https://user@trips.example/B?x#y", "(" + names + ",\"https://trips.example\");)"},
+      {"http://127.0.0.1:8000/A&n=Anna|Ben", "http://127.0.0.1:8001/A", "([],\"http://127.0.0.1:8000\");)"},
+      {"http://127.0.0.1:8000/A&n=Anna|Ben", "https://127.0.0.1:8000/A", "([],\"http://127.0.0.1:8000\");)"},
+      {"http://trips.example/A&n=Anna|Ben", "http://trips.example.evil.test/A", "([],\"http://trips.example\");)"},
+      {"http://trips.example/A&n=Anna|Ben", "http://evil.test/trips.example/A", "([],\"http://trips.example\");)"},
+      {"http://trips.example/A&n=Anna|Ben", "about:blank", "([],\"http://trips.example\");)"},
+      // No origin a document could read back: nobody gets the names.
+      {"data:text/html,<h4>&n=Anna|Ben", "data:text/html,<h4>&n=Anna|Ben", "([],\"\");)"},
+  };
+  for (const Case& c : cases) {
+    Program program(c.launch);
+    program.Settle();
+    program.runtime.WebView()->Source = c.shown;
+    program.runtime.FireNavigationCompleted(true);
+    program.form->Timer()->OnTimer(program.form->Timer());
+    EXPECT_EQ(RenameArguments(program.runtime), c.arguments) << c.launch << " showing " << c.shown;
   }
-  const std::string tail = call.substr(call.rfind("(["));
-  EXPECT_EQ(tail, "([\"Anna\",\"Ben Carter\",\"Zo\xC3\xAB\",\"%E2%82\",\"\\\"\\u003c/script\\u003e\"]);)");
 }
 
 TEST(PageProtocol, RouteNamesAndTheirJsonForm) {

@@ -1,9 +1,11 @@
 // The text rules of the page protocol on their own: what the caption may show of a page's or the
-// launch URL's text, and how it is bounded. No window involved.
+// launch URL's text, and how it is bounded; the origin a launch URL's names are kept to. No
+// window involved.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "app/PageProtocol.h"
 
@@ -116,6 +118,61 @@ TEST(CaptionText, RouteCaptionIsNeutralizedAndBoundedLikeTheMessages) {
   EXPECT_EQ(cut->find(u'\u202E'), String::npos);
 
   EXPECT_FALSE(app::ShownRouteCaption(S(u"http://x/plain.json")).has_value()) << "no \"_Part\": caption unchanged";
+}
+
+// Origins as a document reads them back (location.protocol + "//" + location.host); none where
+// the engine would read the URL otherwise than written, so that a mismatch only ever withholds.
+TEST(PageProtocol, DocumentOriginIsTheOneTheDocumentReads) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://127.0.0.1:8000/trips/A.json&n=x", "http://127.0.0.1:8000"},
+      {"HTTP://WWW.Example.ORG/", "http://www.example.org"},
+      {"http://example.org:80/", "http://example.org"},
+      {"https://example.org:443", "https://example.org"},
+      {"https://example.org:80/", "https://example.org:80"},
+      {"http://example.org:00080/", "http://example.org"},
+      {"http://example.org:08000/", "http://example.org:8000"},
+      {"http://example.org:/", "http://example.org"},
+      {"http://example.org:0/", "http://example.org:0"},
+      {"http://example.org:65535/", "http://example.org:65535"},
+      {"http://user:pass@example.org:81/", "http://example.org:81"},
+      {"http://a@b@example.org/", "http://example.org"},
+      {"http://example.org\\@evil.test/", "http://example.org"},
+      {"http://example.org?x", "http://example.org"},
+      {"http://example.org#x", "http://example.org"},
+      {"http://my_host.example-1.org/", "http://my_host.example-1.org"},
+      {"http://[::1]:8080/", "http://[::1]:8080"},
+      {"http://[FE80::1]/", "http://[fe80::1]"},
+      {"file:///home/a/trip.html", "file://"},
+      {"FILE://LocalHost/home/a/trip.html", "file://"},
+      {"file://server/share/trip.html", "file://server"},
+      // None.
+      {"http://example.org:65536/", nullptr},
+      {"http://example.org:8o/", nullptr},
+      {"http://example.org:1:2/", nullptr},
+      {"http:///example.org/", nullptr},
+      {"http:example.org/", nullptr},
+      {"http://:80/", nullptr},
+      {"http://exa%6Dple.org/", nullptr},
+      {"http://ex ample.org/", nullptr},
+      {"http://\xC3\xA9t\xC3\xA9.example/", nullptr},
+      {"http://[::1/", nullptr},
+      {"http://[::1]x/", nullptr},
+      {" http://example.org/", nullptr},
+      {"file://host:80/", nullptr},
+      {"ftp://example.org/", nullptr},
+      {"data:text/html,x", nullptr},
+      {"about:blank", nullptr},
+      {"javascript://example.org/%0Aalert(1)", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& [url, origin] : cases) {
+    const auto found = app::DocumentOrigin(platform::FromUtf8(url));
+    if (origin) {
+      EXPECT_EQ(found ? platform::ToUtf8(*found) : "(none)", origin) << url;
+    } else {
+      EXPECT_FALSE(found) << url << " gave " << platform::ToUtf8(*found);
+    }
+  }
 }
 
 }  // namespace
