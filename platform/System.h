@@ -20,8 +20,9 @@ namespace platform {
 // processes uses them. Call first, before anything reads them.
 void IgnoreInvalidUserFolders();
 
-// Remembers the command line for ParamStr; call once from the entry point with main's arguments.
-// On Windows those are in the ANSI code page, and the system's UTF-16 command line stands for them.
+// Remembers the command line for ParamStr; call once from the entry point with main's arguments
+// as InitWindowing leaves them, the windowing toolkit's own options taken out. On Windows those
+// are in the ANSI code page, and the system's UTF-16 command line stands for them.
 void SetCommandLine(int argc, char** argv);
 // Replaces the command line that ParamStr reads with UTF-8 arguments, the program's name first,
 // as a launch would give them.

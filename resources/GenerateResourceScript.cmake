@@ -2,7 +2,7 @@
 # Linux table: each script becomes an RT_RCDATA resource of that name, its bytes as they are in
 # the file; every file must exist. MANIFEST is the application manifest; ICON the program's icon
 # (none when empty), put as resource 1, the file's only icon, which the shell shows for it and its
-# window takes; VERSION the program's version (major.minor).
+# window takes; VERSION the program's version (major.minor.patch).
 string(REPLACE "|" ";" entries "${ENTRIES}")
 string(REPLACE "." ";" parts "${VERSION}")
 list(APPEND parts 0 0 0 0)

@@ -32,7 +32,7 @@ if(CMAKE_STRIP)
   endforeach()
 endif()
 
-set(version ${PROJECT_VERSION}.0)
+set(version ${PROJECT_VERSION})
 # Values reach the NSIS script as written here, quotes and backslashes included.
 set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_GENERATOR NSIS ZIP)

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -123,7 +124,13 @@ std::unique_ptr<TLibrary> TLibrary::Load(const String& fileName) {
   const std::string path = ToUtf8(ProgramFolder() + u'/' + fileName);
   // Never unmapped: the web engine keeps threads and GLib types alive until the process ends.
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-  if (!handle) return nullptr;
+  if (!handle) {
+    // The caller reports only a failure code, as on Windows: say here which file and why.
+    std::string reason = dlerror();
+    if (reason.compare(0, path.size() + 2, path + ": ") == 0) reason.erase(0, path.size() + 2);
+    std::fprintf(stderr, "Brisvane: cannot load %s: %s\n", path.c_str(), reason.c_str());
+    return nullptr;
+  }
   return std::unique_ptr<TLibrary>(new TLibrary(handle));
 }
 

@@ -2,7 +2,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
-import { copyFile, mkdtemp, readdir, rm, stat } from 'node:fs/promises';
+import { chmod, copyFile, mkdtemp, readdir, rm, stat, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
@@ -76,11 +76,10 @@ test('opens a centred 1024x768 window of its own, shows the page and exits 0 whe
   }
 });
 
-test('without the engine library the failure box comes first, then an empty window that still closes', async () => {
+test('without the engine library the failure box comes first, then an empty window that still closes; stderr says why', async () => {
   const folder = await mkdtemp(join(tmpdir(), 'brisvane-noengine-'));
   const lonely = join(folder, 'brisvane');
   await copyFile(programPath, lonely);
-  const { chmod } = await import('node:fs/promises');
   await chmod(lonely, 0o755);
   const program = await launch(desktop, [`${origin}/`], { program: lonely });
   try {
@@ -92,6 +91,10 @@ test('without the engine library the failure box comes first, then an empty wind
     assert.ok(box[0].outer.width < 1000, 'the box, not the main window');
     assert.equal(box[0].transientFor, false, 'the box has no owner');
     assert.match(await readText(desktop, box[0]), /WebView2 initialization failed\. HRESULT = 0x80004005/);
+    // Standard error names the file tried and the loader's reason, on one line.
+    const engine = join(folder, 'libWebView2Loader.so');
+    assert.match(program.output, new RegExp(`^Brisvane: cannot load ${engine.replace(/\./g, '\\.')}: ` +
+      'cannot open shared object file: No such file or directory$', 'm'));
 
     await desktop.x('xdotool', ['windowactivate', '--sync', box[0].id]);
     await desktop.x('xdotool', ['key', 'Return']);  // through XTEST: GTK ignores sent events
@@ -106,6 +109,23 @@ test('without the engine library the failure box comes first, then an empty wind
     assert.equal(code, 0);
   } finally {
     await program.cleanup();
+    await rm(folder, { recursive: true, force: true });
+  }
+});
+
+test('an engine library that is no library: stderr gives the loader\'s own reason', async () => {
+  const folder = await mkdtemp(join(tmpdir(), 'brisvane-badengine-'));
+  const program = join(folder, 'brisvane');
+  const engine = join(folder, 'libWebView2Loader.so');
+  await copyFile(programPath, program);
+  await chmod(program, 0o755);
+  await writeFile(engine, 'not a library\n');
+  const run = await launch(desktop, [`${origin}/`], { program });
+  try {
+    const line = await waitFor('the line on stderr', () => /^Brisvane: cannot load .*$/m.exec(run.output)?.[0]);
+    assert.equal(line, `Brisvane: cannot load ${engine}: file too short`);
+  } finally {
+    await run.cleanup();
     await rm(folder, { recursive: true, force: true });
   }
 });

@@ -281,6 +281,9 @@ echo 'APT::Get::Assume-Yes "true";' >"$user/etc/apt/apt.conf.d/90yes"
 in_root "$user" /root/brisvane apt-update "apt-get update"
 in_root "$user" /root/brisvane install "DEBIAN_FRONTEND=noninteractive $install_command"
 [ -x "$user/usr/bin/brisvane" ] || fail "the package installed no brisvane command"
+# Answered without a display, before the test's own virtual display is there.
+in_root "$user" /root version "brisvane --version"
+grep -qx 'Brisvane [0-9][0-9.]*' "$work/version.log" || fail "brisvane --version printed: $(head -c 300 "$work/version.log")"
 # The virtual display is the test's own, not something the program needs.
 in_root "$user" /root xvfb "DEBIAN_FRONTEND=noninteractive apt-get install --no-install-recommends xvfb xauth"
 
