@@ -11,8 +11,8 @@
 
 #include "RuntimeClient.h"
 #include "RuntimeSearch.h"
-#include "Version.h"
 #include "abi/WebView2.h"
+#include "text/BrowserVersion.h"
 
 namespace loader {
 namespace {
@@ -101,12 +101,9 @@ HRESULT STDAPICALLTYPE GetCoreWebView2BrowserVersionString(PCWSTR browserExecuta
 }
 
 HRESULT STDAPICALLTYPE CompareBrowserVersions(PCWSTR version1, PCWSTR version2, int* result) {
-  if (!result) return E_POINTER;
-  if (!version1 || !version2) return E_INVALIDARG;
-  const auto first = loader::ParseVersion(version1);
-  const auto second = loader::ParseVersion(version2);
-  if (!first || !second) return E_INVALIDARG;
-  *result = loader::CompareVersions(*first, *second);
+  const auto order = text::CompareBrowserVersions(version1, version2);
+  if (!order || !result) return E_INVALIDARG;
+  *result = *order;
   return S_OK;
 }
 

@@ -3,11 +3,14 @@
 #include <array>
 #include <vector>
 
-#include "Version.h"
+#include "text/BrowserVersion.h"
 
 namespace loader {
 
 namespace {
+
+// The oldest runtime the loader hands over to; older installations do not count.
+constexpr text::TBrowserVersion kMinimumRuntimeVersion = {86, 0, 616, 0};
 
 struct TChannel {
   const wchar_t* Name;
@@ -98,8 +101,8 @@ bool FindInstalled(const TChannel& channel, HKEY root, TRuntime& runtime) {
   TrimTrailingSeparators(folder);
   if (folder.empty() || folder.size() > MAX_PATH || !IsAbsolute(folder)) return false;
   const std::size_t slash = folder.find_last_of(L"\\/");
-  const auto version = ParseVersion(std::wstring_view(folder).substr(slash + 1), false);
-  if (!version || CompareVersions(*version, kMinimumRuntimeVersion) < 0) return false;
+  const auto version = text::ParseBrowserVersion(std::wstring_view(folder).substr(slash + 1), false);
+  if (!version || text::CompareBrowserVersions(*version, kMinimumRuntimeVersion) < 0) return false;
   std::wstring library;
   if (FAILED(ClientLibraryOf(folder, library))) return false;
   runtime.Type = TRuntimeType::Installed;

@@ -1,9 +1,12 @@
-// The shared text rules: UTF-8 <-> UTF-16, the \u escape and the XDG base-folder rule.
+// The shared text rules: UTF-8 <-> UTF-16, the \u escape, the XDG base-folder rule and browser
+// versions.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
+#include "text/BrowserVersion.h"
 #include "text/Unicode.h"
 #include "text/XdgFolders.h"
 
@@ -136,6 +139,67 @@ TEST(XdgBaseFolder, TakesAnAbsoluteValueElseTheDefaultUnderHome) {
     EXPECT_EQ(text::IsValidXdgBaseFolder(c.Value), c.Value && c.Value[0] == '/');
     EXPECT_EQ(text::XdgBaseFolder(c.Value, c.Home, ".local/share"), c.Expected);
   }
+}
+
+// Both loaders' CompareBrowserVersions answer from this rule; none stands for E_INVALIDARG.
+TEST(BrowserVersion, OrdersVersionsAndRefusesWhatIsNoVersion) {
+  constexpr std::optional<int> kNoVersion;
+  const struct {
+    const char16_t* A;
+    const char16_t* B;
+    std::optional<int> Order;
+  } cases[] = {
+      {u"120.0.2210.91", u"120.0.2210.91", 0},
+      {u"120.0.2210.91", u"120.0.2210.133", -1},  // numbers, not text
+      {u"121.0.1.0", u"120.0.2210.91", 1},
+      {u"86.0.616.0", u"86.0.615.999", 1},
+      {u"0.0.0.0", u"4294967295.0.0.0", -1},
+      {u"007.1", u"7.1", 0},
+      {u"120.0.2210.91 beta", u"120.0.2210.91", 0},  // the channel carries no weight
+      {u"120.0.2210.91 canary", u"120.0.2210.92 dev", -1},
+      {u"1.0.0.0 ", u"1", 0},
+      // WebKit's three numbers: a number left out counts as 0.
+      {u"2.50.6", u"2.9", 1},
+      {u"2.44.1", u"2.44.1.0", 0},
+      {u"2.44", u"2.44.0.1", -1},
+      {u"3", u"2.99.99.99", 1},
+      {u"", u"1.0.0.0", kNoVersion},
+      {u"1.0.0.0.0", u"1.0.0.0", kNoVersion},
+      {u"1..0.0", u"1.0.0.0", kNoVersion},
+      {u"1.0.", u"1.0.0.0", kNoVersion},
+      {u".1", u"1.0.0.0", kNoVersion},
+      {u"1.0.0.x", u"1.0.0.0", kNoVersion},
+      {u"1.0.0.0beta", u"1.0.0.0", kNoVersion},
+      {u"1.0.0.0\tbeta", u"1.0.0.0", kNoVersion},
+      {u" 1.0.0.0", u"1.0.0.0", kNoVersion},
+      {u"-1.0.0.0", u"1.0.0.0", kNoVersion},
+      {u"+1.0.0.0", u"1.0.0.0", kNoVersion},
+      {u"4294967296.0.0.0", u"1.0.0.0", kNoVersion},
+      {u"99999999999999999999.0", u"1.0.0.0", kNoVersion},
+      {u"\uff11.0.0.0", u"1.0.0.0", kNoVersion},  // a full-width digit is no digit
+      {u"1.0.0.0", u"garbage", kNoVersion},
+      {nullptr, u"1.0.0.0", kNoVersion},
+  };
+  for (const auto& c : cases) {
+    const std::string a = c.A ? text::Utf16ToUtf8(c.A) : "(null)";
+    SCOPED_TRACE(a + " vs " + text::Utf16ToUtf8(c.B));
+    EXPECT_EQ(text::CompareBrowserVersions(c.A, c.B), c.Order);
+    EXPECT_EQ(text::CompareBrowserVersions(c.B, c.A), c.Order ? std::optional<int>(-*c.Order) : kNoVersion);
+#if WCHAR_MAX <= 0xFFFF
+    const std::wstring wideA = c.A ? std::wstring(c.A, c.A + std::char_traits<char16_t>::length(c.A)) : L"";
+    const std::wstring wideB(c.B, c.B + std::char_traits<char16_t>::length(c.B));
+    EXPECT_EQ(text::CompareBrowserVersions(c.A ? wideA.c_str() : nullptr, wideB.c_str()), c.Order);
+#endif
+  }
+}
+
+TEST(BrowserVersion, AFolderNameIsTheBareVersion) {
+  EXPECT_EQ(text::ParseBrowserVersion(u"120.0.2210.91", false), (text::TBrowserVersion{120, 0, 2210, 91}));
+  EXPECT_EQ(text::ParseBrowserVersion(u"2.44", false), (text::TBrowserVersion{2, 44, 0, 0}));
+  EXPECT_EQ(text::ParseBrowserVersion(u"120.0.2210.91 beta", true), (text::TBrowserVersion{120, 0, 2210, 91}));
+  EXPECT_EQ(text::ParseBrowserVersion(u"120.0.2210.91 beta", false), std::nullopt);
+  EXPECT_EQ(text::ParseBrowserVersion(u"120.0.2210.91 ", false), std::nullopt);
+  EXPECT_EQ(text::ParseBrowserVersion(u"current", false), std::nullopt);
 }
 
 #ifndef _WIN32

@@ -418,7 +418,7 @@ TEST_F(LoaderTest, BadInputGetsAClearResult) {
   EXPECT_EQ(Hex(Create(nullptr)), Hex(E_POINTER));
   EXPECT_EQ(Hex(Version(nullptr, nullptr)), Hex(E_POINTER));
   int result = 7;
-  EXPECT_EQ(Hex(Compare(L"1.0.0.0", L"1.0.0.0", nullptr)), Hex(E_POINTER));
+  EXPECT_EQ(Hex(Compare(L"1.0.0.0", L"1.0.0.0", nullptr)), Hex(E_INVALIDARG));
   EXPECT_EQ(Hex(Compare(nullptr, L"1.0.0.0", &result)), Hex(E_INVALIDARG));
   EXPECT_EQ(Hex(Compare(L"1.0.0.0", nullptr, &result)), Hex(E_INVALIDARG));
   EXPECT_EQ(result, 7);
@@ -509,7 +509,7 @@ TEST(CompareBrowserVersions, OrdersVersionsAndRefusesWhatIsNoVersion) {
       {L"120.0.2210.91 beta", L"120.0.2210.91", S_OK, 0},  // the channel is ignored
       {L"120.0.2210.91 canary", L"120.0.2210.92 dev", S_OK, -1},
       {L"", L"1.0.0.0", E_INVALIDARG, 0},
-      {L"1.0.0", L"1.0.0.0", E_INVALIDARG, 0},
+      {L"1.0.0", L"1.0.0.0", S_OK, 0},  // a number left out counts as 0
       {L"1.0.0.0.0", L"1.0.0.0", E_INVALIDARG, 0},
       {L"1..0.0", L"1.0.0.0", E_INVALIDARG, 0},
       {L"1.0.0.x", L"1.0.0.0", E_INVALIDARG, 0},

@@ -640,6 +640,7 @@ TEST(EngineLoader, ComparesVersionsAndReportsItsOwn) {
       {"120.0.1 beta", "120.0.1", S_OK, 0},
       {"abc", "1.0", E_INVALIDARG, 0},
       {"", "1.0", E_INVALIDARG, 0},
+      {"1.0.0.0.0", "1.0", E_INVALIDARG, 0},  // as the Windows loader: at most four numbers
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.A) + " vs " + c.B);
@@ -649,11 +650,17 @@ TEST(EngineLoader, ComparesVersionsAndReportsItsOwn) {
       EXPECT_EQ(result, c.Result);
     }
   }
+  EXPECT_EQ(Loader().Compare(u"1.0", u"1.0", nullptr), E_INVALIDARG);
   LPWSTR version = nullptr;
   ASSERT_EQ(Loader().Version(nullptr, &version), S_OK);
+  const std::u16string own(version);
   EXPECT_EQ(Take(version), std::to_string(webkit_get_major_version()) + "." +
                                std::to_string(webkit_get_minor_version()) + "." +
                                std::to_string(webkit_get_micro_version()));
+  // What it reports is a version that it compares.
+  int result = 7;
+  EXPECT_EQ(Loader().Compare(own.c_str(), u"2.0", &result), S_OK);
+  EXPECT_EQ(result, 1);
 }
 
 }  // namespace
