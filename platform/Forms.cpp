@@ -121,8 +121,10 @@ void TWinControl::SetBounds(int left, int top, int width, int height) {
   FBounds = bounds;
   PlaceNative();
   if (resized) {
+    // OnResize may run a loop in which this control is freed.
+    const auto alive = WeakSelf();
     Resize();
-    AlignControls();
+    if (!alive.expired()) AlignControls();
   }
 }
 
@@ -216,7 +218,9 @@ void TWinControl::BroadcastSysCommand(unsigned command) {
 bool TWinControl::Focused() const { return FHandle && native::HasFocus(FHandle); }
 
 void TWinControl::SetFocus() {
-  if (NativeWindow window = Handle()) native::SetFocus(window);
+  const auto alive = WeakSelf();
+  if (NativeWindow window = Handle()) native::SetFocus(window);  // may raise OnEnter and OnExit
+  if (alive.expired()) return;
   // The system reports the move, and the control becomes the form's active one. Where it cannot
   // take the focus now (its form is hidden or not active), the form remembers it all the same and
   // hands the focus on to it when its window gets the focus.

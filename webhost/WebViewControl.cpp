@@ -408,8 +408,13 @@ bool TCustomWebViewControl::CheckHResult(HRESULT hr) {
   return hr >= 0;
 }
 
-void TCustomWebViewControl::RaiseCreateWebViewCompleted(HRESULT result) {
-  if (FOnCreateWebViewCompleted) FOnCreateWebViewCompleted(this, result);
+bool TCustomWebViewControl::RaiseCreateWebViewCompleted(HRESULT result) {
+  if (!FOnCreateWebViewCompleted) return true;
+  const auto alive = WeakSelf();
+  // A copy: the handler may free the control, and the handler with it.
+  const TWebViewStatusEvent handler = FOnCreateWebViewCompleted;
+  handler(this, result);
+  return !alive.expired();
 }
 
 void TCustomWebViewControl::CreateWebView() {
@@ -498,7 +503,7 @@ HRESULT TCustomWebViewControl::CreateCoreWebView2ControllerCompleted(HRESULT res
   }
 
   FBrowserControlState = TBrowserControlState::Created;
-  RaiseCreateWebViewCompleted(result);
+  if (!RaiseCreateWebViewCompleted(result)) return kOk;
 
   // Only after the handler has returned: it may have navigated itself, and the stored URL must
   // follow that navigation.
@@ -595,7 +600,12 @@ void TCustomWebViewControl::CreateWnd() {
 
 bool TCustomWebViewControl::Navigate(const WString& AUri) {
   if (FWebView) return CheckHResult(FWebView->Navigate(AUri.c_str()));
-  if (FBrowserControlState == TBrowserControlState::None) CreateWebView();
+  if (FBrowserControlState == TBrowserControlState::None) {
+    // A creation that fails at once reports inside CreateWebView.
+    const auto alive = WeakSelf();
+    CreateWebView();
+    if (alive.expired()) return false;
+  }
   if (!IsBlank(AUri)) FLastURI = AUri;
   return false;
 }
@@ -849,8 +859,9 @@ void TCustomWebViewControl::ApplyBounds() {
 }
 
 void TCustomWebViewControl::Resize() {
+  const auto alive = WeakSelf();
   platform::TWinControl::Resize();
-  ApplyBounds();
+  if (!alive.expired()) ApplyBounds();
 }
 
 void TCustomWebViewControl::VisibleChanged() {
@@ -881,24 +892,27 @@ void TCustomWebViewControl::MoveFocusIntoPage() {
 }
 
 void TCustomWebViewControl::SetFocus() {
-  platform::TWinControl::SetFocus();
-  MoveFocusIntoPage();
+  const auto alive = WeakSelf();
+  platform::TWinControl::SetFocus();  // may raise OnEnter
+  if (!alive.expired()) MoveFocusIntoPage();
 }
 
 void TCustomWebViewControl::DoEnter() {
+  const auto alive = WeakSelf();
   platform::TWinControl::DoEnter();
-  if (!FWebViewFocusEventActive) MoveFocusIntoPage();
+  if (!alive.expired() && !FWebViewFocusEventActive) MoveFocusIntoPage();
 }
 
 void TCustomWebViewControl::WebViewGotFocus() {
+  const auto alive = WeakSelf();
   FWebViewFocusEventActive = true;
   try {
     DoEnter();
   } catch (...) {
-    FWebViewFocusEventActive = false;
+    if (!alive.expired()) FWebViewFocusEventActive = false;
     throw;
   }
-  FWebViewFocusEventActive = false;
+  if (!alive.expired()) FWebViewFocusEventActive = false;
 }
 
 void TCustomWebViewControl::WebViewLostFocus() { DoExit(); }
@@ -938,7 +952,11 @@ void TCustomWebViewControl::AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPre
   }
   message.CharCode = static_cast<std::uint16_t>(virtualKey);
   message.KeyData = lParam;
-  if (form->IsShortCut(message)) CheckHResult(args->put_Handled(AsBool(true)));
+  const auto alive = WeakSelf();
+  if (!form->IsShortCut(message)) return;
+  // The key stays handled even when the form's handler freed the form and this control.
+  const HRESULT hr = args->put_Handled(AsBool(true));
+  if (!alive.expired()) CheckHResult(hr);
 }
 
 }  // namespace webhost

@@ -273,7 +273,10 @@ class TCustomWebViewControl : public platform::TWinControl {
   HRESULT CreateCoreWebView2EnvironmentCompleted(HRESULT result, ICoreWebView2Environment* environment);
   HRESULT CreateCoreWebView2ControllerCompleted(HRESULT result, ICoreWebView2Controller* controller);
   bool CheckHResult(HRESULT hr);
-  void RaiseCreateWebViewCompleted(HRESULT result);
+  // Raises OnCreateWebViewCompleted; false when its handler freed the control, which must then
+  // touch nothing of itself. Any program handler may run a loop, such as a message box's, in which
+  // the user closes the form that owns the control.
+  bool RaiseCreateWebViewCompleted(HRESULT result);
   void RegisterEvents(TWebViewEventForwarder* forwarder);
   // Subscribes one runtime event of `source`; adding an event to the control is one such line in
   // RegisterEvents.

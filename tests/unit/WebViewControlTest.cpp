@@ -283,3 +283,107 @@ TEST(WebViewRecreation, NewWindowRecreatesTheWebViewAndReturnsToThePage) {
 }
 
 }  // namespace
+
+// A program handler may run a loop, as a message box does, in which the user closes the main
+// window: the form and its control are freed before the handler returns. Whatever raised the
+// handler must then touch nothing of the control (the address sanitizer reports any use).
+struct ClosedFromABox {
+  FakeRuntime runtime;
+  platform::TForm* form = new TFramelessForm(nullptr);
+  TWebViewControl* control = new TWebViewControl(form);
+  std::weak_ptr<platform::TWinControl*> formAlive = form->WeakSelf();
+  std::weak_ptr<platform::TWinControl*> controlAlive = control->WeakSelf();
+  int boxes = 0;
+
+  ClosedFromABox() {
+    form->SetBounds(0, 0, 800, 600);
+    control->SetParent(form);
+    control->SetAlign(platform::TAlign::alClient);
+    form->Handle();
+    form->OnClose = [](platform::TForm*, platform::TCloseAction& action) { action = platform::TCloseAction::caFree; };
+    // The box's own loop: the user closes the window, and the loop frees the form.
+    platform::SetMessageBoxHandler([this](platform::TWinControl*, const platform::String&, const platform::String&,
+                                          unsigned) {
+      ++boxes;
+      form->Close();
+      for (int turn = 0; turn < 1000 && !formAlive.expired(); ++turn) platform::ProcessMessages();
+      return 1;
+    });
+  }
+  ~ClosedFromABox() {
+    platform::SetMessageBoxHandler({});
+    if (!formAlive.expired()) platform::FreeComponent(form);
+  }
+  ClosedFromABox(const ClosedFromABox&) = delete;
+  ClosedFromABox& operator=(const ClosedFromABox&) = delete;
+
+  // What the main window does when it reports an error.
+  static void ShowErrorBox() {
+    platform::MessageBox(nullptr, platform::FromAscii("error"), platform::FromAscii("Brisvane"),
+                         platform::MB_OK | platform::MB_ICONERROR);
+  }
+};
+
+TEST(WebViewFreedByItsHandler, TouchesNothingOfItselfOnceTheHandlerReturns) {
+  struct Case {
+    const char* name;
+    // Assigns the handler that shows the box, then makes the control raise it.
+    void (*run)(ClosedFromABox&);
+  };
+  const Case cases[] = {
+      {"OnCreateWebViewCompleted after a successful creation, with a URL waiting",
+       [](ClosedFromABox& h) {
+         h.control->SetOnCreateWebViewCompleted([](webhost::TCustomWebViewControl*, HRESULT) { ClosedFromABox::ShowErrorBox(); });
+         h.control->Navigate(W("http://stored/"));
+         h.runtime.RunPending();
+       }},
+      {"OnCreateWebViewCompleted with a failure, inside Navigate",
+       [](ClosedFromABox& h) {
+         h.runtime.LoaderAvailable = false;
+         h.control->SetOnCreateWebViewCompleted([](webhost::TCustomWebViewControl*, HRESULT) { ClosedFromABox::ShowErrorBox(); });
+         h.control->Navigate(W("http://stored/"));
+       }},
+      {"OnEnter from the web view's got-focus",
+       [](ClosedFromABox& h) {
+         h.control->CreateWebView();
+         h.runtime.RunPending();
+         h.control->OnEnter = [](platform::TWinControl*) { ClosedFromABox::ShowErrorBox(); };
+         EXPECT_EQ(h.runtime.FireGotFocus().Result, S_OK);
+       }},
+      {"OnEnter from SetFocus",
+       [](ClosedFromABox& h) {
+         h.control->CreateWebView();
+         h.runtime.RunPending();
+         h.control->OnEnter = [](platform::TWinControl*) { ClosedFromABox::ShowErrorBox(); };
+         h.control->SetFocus();
+       }},
+      {"OnResize",
+       [](ClosedFromABox& h) {
+         h.control->CreateWebView();
+         h.runtime.RunPending();
+         h.control->OnResize = [](platform::TWinControl*) { ClosedFromABox::ShowErrorBox(); };
+         h.control->SetBounds(0, 0, 400, 300);
+       }},
+      {"the form's shortcut handling, offered a key of the page",
+       [](ClosedFromABox& h) {
+         h.control->CreateWebView();
+         h.runtime.RunPending();
+         h.form->OnShortCut = [](const platform::TWMKey&, bool& handled) {
+           ClosedFromABox::ShowErrorBox();
+           handled = true;
+         };
+         const fake::Fired fired = h.runtime.FireAcceleratorKey(COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, 0x41, 1);
+         EXPECT_EQ(fired.Result, S_OK);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClosedFromABox host;
+    c.run(host);
+    EXPECT_EQ(host.boxes, 1);
+    EXPECT_TRUE(host.controlAlive.expired()) << "the box's loop freed the form and the control";
+    EXPECT_EQ(host.runtime.CountPrefix("Navigate("), 0) << "nothing is navigated for a control that is gone";
+    EXPECT_EQ(host.runtime.RegistrationCount(), 0) << "nothing is registered for a control that is gone";
+    EXPECT_EQ(host.runtime.Alive(fake::ObjectKind::Controller), 0);
+  }
+}
