@@ -16,6 +16,8 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libgtest-dev googletest
   xvfb xauth openbox xdotool x11-utils wmctrl imagemagick tesseract-ocr tesseract-ocr-eng
   fonts-dejavu-core fonts-noto-color-emoji chromium desktop-file-utils librsvg2-bin
+  # The package test: Debian's checker, the AppStream validator and man to render the page.
+  lintian appstream man-db
   # The fresh-machine test: a minimal Debian root to run the README's commands in.
   debootstrap
   # The Windows program: cross-built with mingw-w64 (posix threads) and tested under Wine; its
