@@ -1,6 +1,7 @@
 // The loader's exports: the entry points the host looks up by name.
 #include "Engine.h"
 #include "text/BrowserVersion.h"
+#include "Texts.h"
 
 #include <memory>
 #include <string>
@@ -33,6 +34,7 @@ ENGINE_EXPORT HRESULT CreateCoreWebView2EnvironmentWithOptions(
   (void)browserExecutableFolder;  // WebKit is the system's; there is no runtime folder to choose
   if (!environmentCreatedHandler) return E_POINTER;
   try {
+    BindTexts();
     TEnvironmentOptions options;
     options.UserDataFolder = AbsoluteFolder(ToUtf8(userDataFolder));
     options.AdditionalBrowserArguments =

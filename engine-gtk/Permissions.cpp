@@ -11,6 +11,7 @@
 #include "WebView.h"
 
 #include "EventArgs.h"
+#include "Texts.h"
 
 #include <algorithm>
 #include <map>
@@ -120,15 +121,16 @@ std::string OriginOf(const std::string& uri) {
   return origin;
 }
 
+// What the prompt asks, with %s for the site or "This page".
 const char* WhatIsAsked(const TPendingPermission& pending) {
   switch (pending.Kind) {
-    case COREWEBVIEW2_PERMISSION_KIND_GEOLOCATION: return "know your location";
-    case COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS: return "show notifications";
-    case COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ: return "see text and images you copy";
+    case COREWEBVIEW2_PERMISSION_KIND_GEOLOCATION: return N_("%s wants to know your location");
+    case COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS: return N_("%s wants to show notifications");
+    case COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ: return N_("%s wants to see text and images you copy");
     case COREWEBVIEW2_PERMISSION_KIND_CAMERA:
-      return pending.Microphone ? "use your camera and microphone" : "use your camera";
-    case COREWEBVIEW2_PERMISSION_KIND_MICROPHONE: return "use your microphone";
-    default: return "use a feature of this device";
+      return pending.Microphone ? N_("%s wants to use your camera and microphone") : N_("%s wants to use your camera");
+    case COREWEBVIEW2_PERMISSION_KIND_MICROPHONE: return N_("%s wants to use your microphone");
+    default: return N_("%s wants to use a feature of this device");
   }
 }
 
@@ -233,12 +235,13 @@ void TWebView::AnswerPermission(const std::shared_ptr<TPendingPermission>& pendi
 void TWebView::PromptPermission(const std::shared_ptr<TPendingPermission>& pending) {
   GtkWidget* toplevel = gtk_widget_get_toplevel(FView.get());
   GtkWindow* parent = gtk_widget_is_toplevel(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
+  // Each translated format is checked against the English one when the translations are built.
+  std::unique_ptr<char, TGFree> question(
+      g_strdup_printf(_(WhatIsAsked(*pending)), pending->Origin.empty() ? _("This page") : pending->Origin.c_str()));
   GtkWidget* prompt = gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_QUESTION,
-                                             GTK_BUTTONS_NONE, "%s wants to %s",
-                                             pending->Origin.empty() ? "This page" : pending->Origin.c_str(),
-                                             WhatIsAsked(*pending));
-  gtk_window_set_title(GTK_WINDOW(prompt), "Permission request");
-  gtk_dialog_add_buttons(GTK_DIALOG(prompt), "_Block", GTK_RESPONSE_REJECT, "_Allow", GTK_RESPONSE_ACCEPT,
+                                             GTK_BUTTONS_NONE, "%s", question.get());
+  gtk_window_set_title(GTK_WINDOW(prompt), _("Permission request"));
+  gtk_dialog_add_buttons(GTK_DIALOG(prompt), _("_Block"), GTK_RESPONSE_REJECT, _("_Allow"), GTK_RESPONSE_ACCEPT,
                          nullptr);
   // Return refuses: a stray key must not hand the page anything.
   gtk_dialog_set_default_response(GTK_DIALOG(prompt), GTK_RESPONSE_REJECT);

@@ -7,6 +7,7 @@
 #include "WebView.h"
 
 #include "EventArgs.h"
+#include "Texts.h"
 
 #include <memory>
 #include <string>
@@ -22,9 +23,9 @@ std::string Escaped(const std::string& text) {
 
 const char* Cause(WebKitWebProcessTerminationReason reason) {
   switch (reason) {
-    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "It used more memory than it is allowed.";
-    case WEBKIT_WEB_PROCESS_CRASHED: return "Its process ended unexpectedly.";
-    default: return "Its process was ended.";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return _("It used more memory than it is allowed.");
+    case WEBKIT_WEB_PROCESS_CRASHED: return _("Its process ended unexpectedly.");
+    default: return _("Its process was ended.");
   }
 }
 
@@ -61,13 +62,13 @@ void TWebView::OnResponsiveChanged() {
 void TWebView::ShowRecoveryPage(const std::string& uri, WebKitWebProcessTerminationReason reason) {
   const std::string target = uri.empty() ? "about:blank" : uri;
   const std::string html =
-      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Page stopped working</title></head>"
-      "<body style=\"font-family:sans-serif;margin:2em;background:#fff;color:#222\">"
-      "<h1>This page stopped working</h1><p>" + std::string(Cause(reason)) + "</p><p>" + Escaped(target) +
-      "</p><p><a id=\"reload\" href=\"" + Escaped(target) +
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + Escaped(_("Page stopped working")) +
+      "</title></head><body style=\"font-family:sans-serif;margin:2em;background:#fff;color:#222\">"
+      "<h1>" + Escaped(_("This page stopped working")) + "</h1><p>" + Escaped(Cause(reason)) + "</p><p>" +
+      Escaped(target) + "</p><p><a id=\"reload\" href=\"" + Escaped(target) +
       "\" style=\"display:inline-block;padding:.5em 1.5em;border:1px solid #888;border-radius:4px;"
-      "color:#000;background:#eee;text-decoration:none\">Reload</a></p>"
-      "<p>Or press F5 to reload the page.</p></body></html>";
+      "color:#000;background:#eee;text-decoration:none\">" + Escaped(_("Reload")) + "</a></p>"
+      "<p>" + Escaped(_("Or press F5 to reload the page.")) + "</p></body></html>";
   FNavigation.RecoveryPageComing(uri);
   webkit_web_view_load_alternate_html(WEBKIT_WEB_VIEW(FView.get()), html.c_str(), target.c_str(), nullptr);
 }

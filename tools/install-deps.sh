@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 . tools/steps.sh
 
 packages=(
-  build-essential cmake ninja-build pkg-config git file
+  build-essential cmake ninja-build pkg-config git file gettext
   libgtk-3-dev libwebkit2gtk-4.1-dev libgtest-dev googletest
   xvfb xauth openbox xdotool x11-utils wmctrl imagemagick tesseract-ocr tesseract-ocr-eng
   fonts-dejavu-core fonts-noto-color-emoji chromium desktop-file-utils librsvg2-bin
@@ -26,7 +26,7 @@ packages=(
   # Fuzzing with libFuzzer: clang and its runtimes.
   clang libclang-rt-14-dev llvm
 )
-build=(build-essential cmake ninja-build pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev)
+build=(build-essential cmake ninja-build pkg-config gettext libgtk-3-dev libwebkit2gtk-4.1-dev)
 case "${1:-}" in
   "") ;;
   --run-only) packages=("${build[@]}") ;;

@@ -34,18 +34,24 @@ after(async () => {
   await server?.close();
 });
 
+// Clicks the program's page, which then asks; answers the main window and the prompt, found by
+// its title.
+async function clickForPrompt(program, title) {
+  const main = await waitFor('the main window', async () =>
+    (await windowsTitled(desktop, '.*', program.child.pid)).find((w) => w.outer.width >= 1000));
+  await waitFor('the page', () => server.requested('/ready') === 1);
+  await desktop.x('xdotool', ['mousemove', String(main.x + 400), String(main.y + 300), 'click', '1']);
+  const prompt = await waitFor(`the prompt "${title}"`, async () => (await windowsTitled(desktop, title, program.child.pid))[0]);
+  return { main, prompt };
+}
+
 for (const [key, expected] of [['alt+a', 'granted'], ['alt+b', 'denied']]) {
   test(`the user is asked, and ${key} gives the page "${expected}"`, async () => {
     server.reports.length = 0;
     server.requests.length = 0;
     const program = await launch(desktop, [`${server.origin}/ask`]);
     try {
-      const main = await waitFor('the main window', async () =>
-        (await windowsTitled(desktop, '.*', program.child.pid)).find((w) => w.outer.width >= 1000));
-      await waitFor('the page', () => server.requested('/ready') === 1);
-      await desktop.x('xdotool', ['mousemove', String(main.x + 400), String(main.y + 300), 'click', '1']);
-      const prompt = await waitFor('the prompt', async () =>
-        (await windowsTitled(desktop, 'Permission request', program.child.pid))[0]);
+      const { main, prompt } = await clickForPrompt(program, 'Permission request');
       assert.ok(prompt.transientFor, 'the prompt belongs to the main window');
       const text = await readText(desktop, await windowInfo(desktop, prompt.id));
       assert.match(text, /notifications/i, `the prompt says what is asked: ${text}`);
@@ -57,6 +63,35 @@ for (const [key, expected] of [['alt+a', 'granted'], ['alt+b', 'denied']]) {
       assert.deepEqual(server.reports[0], { answer: expected });
       await waitFor('the prompt gone', async () =>
         (await windowsTitled(desktop, 'Permission request', program.child.pid)).length === 0);
+
+      await requestClose(desktop, main.id);
+      assert.equal((await program.exited).code, 0);
+    } finally {
+      await program.cleanup();
+    }
+  });
+}
+
+// The prompt in the user's language, as LANGUAGE chooses it ahead of the locale (C.UTF-8 here:
+// gettext ignores LANGUAGE in the plain C locale): its title, question and buttons, and the
+// button's own Alt key answers.
+for (const { language, title, question, buttons, key } of [
+  { language: 'de', title: 'Berechtigungsanfrage', question: /Benachrichtigungen anzeigen/, buttons: [/Blockieren/, /Zulassen/], key: 'alt+z' },
+  { language: 'cs', title: 'Žádost o oprávnění', question: /chce zobrazovat/, buttons: [/Blokovat/, /Povolit/], key: 'alt+p' },
+]) {
+  test(`with LANGUAGE=${language} the prompt speaks that language`, async () => {
+    server.reports.length = 0;
+    server.requests.length = 0;
+    const program = await launch(desktop, [`${server.origin}/ask`], { env: { LANG: 'C.UTF-8', LC_ALL: undefined, LC_MESSAGES: undefined, LANGUAGE: language } });
+    try {
+      const { main, prompt } = await clickForPrompt(program, title);
+      const text = await readText(desktop, await windowInfo(desktop, prompt.id));
+      for (const expected of [question, ...buttons]) assert.match(text, expected, `read: ${text}`);
+
+      await desktop.x('xdotool', ['windowactivate', '--sync', prompt.id]);
+      await desktop.x('xdotool', ['key', key]);
+      await waitFor('the answer', () => server.reports.length === 1);
+      assert.deepEqual(server.reports[0], { answer: 'granted' });
 
       await requestClose(desktop, main.id);
       assert.equal((await program.exited).code, 0);

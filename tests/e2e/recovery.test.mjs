@@ -76,6 +76,22 @@ test('a killed page process leaves a page that says so, and F5 loads the page ag
   }
 });
 
+test('the page that says so speaks the user\'s language', async () => {
+  const program = await launch(desktop, [`${server.origin}/page`], { env: { LANG: 'C.UTF-8', LC_ALL: undefined, LANGUAGE: 'de' } });
+  try {
+    const window = await mainWindow(program);
+    await waitFor('the page', async () => near(await centreColour(window), COLOUR));
+    const victims = await waitFor('the web process', () => webProcesses(program.child.pid).then((p) => p.length && p));
+    for (const pid of victims) process.kill(pid, 'SIGKILL');
+    await expectOnScreen(window, /Diese Seite funktioniert nicht mehr.*Neu laden.*F5/);
+
+    await requestClose(desktop, window.id);
+    assert.equal((await program.exited).code, 0);
+  } finally {
+    await program.cleanup();
+  }
+});
+
 test('a page that allocates without end is stopped at the memory limit and says so', async () => {
   const program = await launch(desktop, [`${server.origin}/hog`]);
   try {

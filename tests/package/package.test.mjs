@@ -34,6 +34,8 @@ const FILES = {
   manual: 'usr/share/man/man1/brisvane.1.gz',
   copyright: 'usr/share/doc/brisvane/copyright',
   changelog: 'usr/share/doc/brisvane/changelog.gz',
+  german: 'usr/share/locale/de/LC_MESSAGES/brisvane.mo',
+  czech: 'usr/share/locale/cs/LC_MESSAGES/brisvane.mo',
 };
 
 const projectVersion = async () =>
@@ -64,6 +66,9 @@ async function checkTree(root) {
   await run('rsvg-convert', ['-o', png, join(root, FILES.icon)]);
   const { stdout } = await run('identify', ['-format', '%w %h', png]);
   assert.equal(stdout.trim(), '128 128');
+  // The engine's texts, as catalogs gettext reads.
+  assert.match((await run('msgunfmt', [join(root, FILES.german)])).stdout, /msgstr "Berechtigungsanfrage"/);
+  assert.match((await run('msgunfmt', [join(root, FILES.czech)])).stdout, /msgstr "Žádost o oprávnění"/);
   return program;
 }
 

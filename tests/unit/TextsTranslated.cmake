@@ -1,0 +1,21 @@
+# Gathers the texts marked with _() and N_() in the engine's sources into a template and checks
+# that each catalog in engine-gtk/po translates every one of them.
+file(GLOB sources ${ENGINE}/*.cpp ${ENGINE}/*.h)
+execute_process(COMMAND ${XGETTEXT} --keyword=_ --keyword=N_ --language=C++ --from-code=UTF-8 -o ${TEMPLATE} ${sources}
+                RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "xgettext could not read the engine's sources")
+endif()
+file(STRINGS ${TEMPLATE} marked REGEX "^msgid \".+\"$")
+list(LENGTH marked count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "no text is marked for translation in ${ENGINE}")
+endif()
+file(GLOB catalogs ${ENGINE}/po/*.po)
+foreach(catalog IN LISTS catalogs)
+  execute_process(COMMAND ${MSGCMP} ${catalog} ${TEMPLATE} RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${catalog} lacks translations (above)")
+  endif()
+endforeach()
+message(STATUS "${count} texts, translated in every catalog")
