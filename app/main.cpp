@@ -50,7 +50,7 @@ constexpr char kUsage[] =
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
-    "GTK's own options, such as --display=DISPLAY or --class=CLASS, may come before the URL.\n"
+    "GTK's own options, such as --display=DISPLAY or --class=CLASS, may stand beside the URL.\n"
     "See brisvane(1).\n";
 
 // Only the exact first argument is an option, so that every other text still reaches the page
