@@ -2,6 +2,13 @@
 // refuses window.open without a user gesture (TSettings turns its automatic
 // windows off), as the runtime's popup blocker does; a request made with a
 // gesture goes to NewWindowRequested first.
+//
+// A window the host leaves to the engine is not the host's view: its page has
+// neither the page channel nor the host's document scripts. WebKit gives a
+// view returned from "create" the opener's content manager, whatever the view
+// was built with, so the engine opens such a window on the address instead,
+// in a view of its own on the same context: the visitor's cookies and storage
+// stay, the opener link does not.
 #define G_LOG_DOMAIN "brisvane-engine"
 #include "WebView.h"
 
@@ -12,36 +19,22 @@
 namespace engine {
 namespace {
 
-// Popup windows the host did not take: a plain window of their own, as the
-// runtime opens when nobody handles the request.
-void OnPopupReadyToShow(WebKitWebView* popup, gpointer) {
-  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(popup));
-  if (gtk_widget_is_toplevel(window)) gtk_widget_show_all(window);
-}
-
-void OnPopupClose(WebKitWebView* popup, gpointer) {
-  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(popup));
+// Windows the host did not take: a plain window of their own, as the runtime
+// opens when nobody handles the request. The window follows its view.
+void OnEngineWindowClose(WebKitWebView* view, gpointer) {
+  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view));
   if (gtk_widget_is_toplevel(window)) gtk_widget_destroy(window);
 }
 
-void OnPopupTitle(WebKitWebView* popup, GParamSpec*, gpointer) {
-  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(popup));
-  const char* title = webkit_web_view_get_title(popup);
+void OnEngineWindowTitle(WebKitWebView* view, GParamSpec*, gpointer) {
+  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  const char* title = webkit_web_view_get_title(view);
   if (gtk_widget_is_toplevel(window) && title) gtk_window_set_title(GTK_WINDOW(window), title);
 }
 
-// A plain 800x600 window titled after its page, holding a new view related
-// to `related`: it shares that view's settings, so it cannot open windows
-// without a gesture either. Shown by the caller.
-GtkWidget* NewPopupWindow(WebKitWebView* related) {
-  GtkWidget* popup = webkit_web_view_new_with_related_view(related);
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
-  gtk_container_add(GTK_CONTAINER(window), popup);
-  g_signal_connect(popup, "close", G_CALLBACK(OnPopupClose), nullptr);
-  g_signal_connect(popup, "notify::title", G_CALLBACK(OnPopupTitle), nullptr);
-  return popup;
-}
+// The window owns its web view: closing the window closes the view.
+void OnEngineWindowDestroy(GtkWidget*, gpointer data) { static_cast<TWebView*>(data)->CloseView(); }
+void ReleaseEngineWindowView(gpointer data, GClosure*) { static_cast<TWebView*>(data)->Release(); }
 
 }  // namespace
 
@@ -59,10 +52,8 @@ GtkWidget* TWebView::OnCreate(WebKitNavigationAction* action) {
     target->Navigate(ToUtf16(uri).c_str());
     return nullptr;
   }
-  if (args->Handled()) return nullptr;
-  GtkWidget* popup = NewPopupWindow(WEBKIT_WEB_VIEW(FView.get()));
-  g_signal_connect(popup, "ready-to-show", G_CALLBACK(OnPopupReadyToShow), nullptr);
-  return popup;
+  if (!args->Handled() && !uri.empty()) OpenEngineWindow(FEnvironment, uri);
+  return nullptr;
 }
 
 // Ctrl+click, Shift+click and a middle click on a link ask for a new window,
@@ -93,15 +84,26 @@ gboolean TWebView::OnLinkPolicy(WebKitPolicyDecision* decision, WebKitPolicyDeci
     target->Navigate(ToUtf16(uri).c_str());
     return TRUE;
   }
-  if (args->Handled()) return TRUE;
-  OpenLinkWindow(uri);
+  if (!args->Handled()) OpenEngineWindow(FEnvironment, uri);
   return TRUE;
 }
 
-void TWebView::OpenLinkWindow(const std::string& uri) {
-  GtkWidget* popup = NewPopupWindow(WEBKIT_WEB_VIEW(FView.get()));
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(popup), uri.c_str());
-  gtk_widget_show_all(gtk_widget_get_toplevel(popup));
+void TWebView::OpenEngineWindow(const ComPtr<TEnvironment>& environment, const std::string& uri) {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+  auto webView = MakeCom<TWebView>(environment, window);
+  if (FAILED(webView->CreateView(false))) {
+    webView->CloseView();
+    gtk_widget_destroy(window);
+    return;
+  }
+  GtkWidget* view = webView->FView.get();
+  g_signal_connect(view, "close", G_CALLBACK(OnEngineWindowClose), nullptr);
+  g_signal_connect(view, "notify::title", G_CALLBACK(OnEngineWindowTitle), nullptr);
+  g_signal_connect_data(window, "destroy", G_CALLBACK(OnEngineWindowDestroy), webView.detach(),
+                        ReleaseEngineWindowView, static_cast<GConnectFlags>(0));
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), uri.c_str());
+  gtk_widget_show_all(window);
 }
 
 }  // namespace engine

@@ -253,10 +253,13 @@ HRESULT TWebView::Initialize() {
   GtkWidget* parent = FParent.get();
   if (!parent || !GTK_IS_FIXED(parent) || gtk_widget_in_destruction(parent))
     return HRESULT_FROM_WIN32(kErrorInvalidWindowHandle);
+  return CreateView(true);
+}
 
+HRESULT TWebView::CreateView(bool hostsView) {
+  GtkWidget* parent = FParent.get();
   FContent = TGObjectPtr<WebKitUserContentManager>::Adopt(webkit_user_content_manager_new());
-  InstallPageChannel(FContent.get(), G_CALLBACK(OnScriptMessageSignal), this);
-
+  if (hostsView) InstallPageChannel(FContent.get(), G_CALLBACK(OnScriptMessageSignal), this);
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", FEnvironment->Context(),
                                             "user-content-manager", FContent.get(), nullptr));
   FView = TGObjectPtr<GtkWidget>::Adopt(GTK_WIDGET(g_object_ref_sink(view)));
@@ -294,7 +297,10 @@ HRESULT TWebView::Initialize() {
   g_signal_connect(FEnvironment->Context(), "download-started", G_CALLBACK(OnDownloadStartedSignal), this);
 
   gtk_widget_set_can_focus(view, TRUE);
-  gtk_fixed_put(GTK_FIXED(parent), view, 0, 0);
+  if (GTK_IS_FIXED(parent))
+    gtk_fixed_put(GTK_FIXED(parent), view, 0, 0);
+  else
+    gtk_container_add(GTK_CONTAINER(parent), view);
   gtk_widget_show(view);
   OnHierarchyChanged();
   return S_OK;

@@ -30,6 +30,13 @@ class TWebView final : public ComObject<ICoreWebView2_4> {
   // gone away meanwhile.
   HRESULT Initialize();
 
+  // A plain 800x600 window, titled after its page, that the engine opens on
+  // its own to show `uri` (an unhandled popup, a link opened in a new
+  // window): a view of its own, not the host's. It shares the environment's
+  // context (cookies, storage) but neither the page channel nor the host's
+  // document scripts.
+  static void OpenEngineWindow(const ComPtr<TEnvironment>& environment, const std::string& uri);
+
   // Controller side, reached through TController.
   void AttachController(ICoreWebView2Controller* controller) { FController = controller; }
   HRESULT CloseView();
@@ -165,6 +172,8 @@ class TWebView final : public ComObject<ICoreWebView2_4> {
   void RunPrintDialog();
 
  private:
+  // Builds the WebKitWebView; only the host's view gets the page channel.
+  HRESULT CreateView(bool hostsView);
   void CheckSameDocumentChange();
   void ShowErrorPage(const std::string& uri, const GError* error);
   // Process failure (ProcessFailure.cpp): the page shown once the page's
@@ -175,7 +184,6 @@ class TWebView final : public ComObject<ICoreWebView2_4> {
   void ConnectDefaults(GtkWidget* view);
   bool OnDefaultKey(const GdkEventKey* event);
   bool StepZoom(int direction);  // +1 in, -1 out, 0 back to 100%
-  void OpenLinkWindow(const std::string& uri);
   gboolean RequestPermission(WebKitPermissionRequest* request);
   void PromptPermission(const std::shared_ptr<TPendingPermission>& pending);
   void AbandonPermissionRequests();

@@ -1,7 +1,8 @@
 // The everyday defaults of the Linux engine against the real WebKitGTK: zoom,
 // back and forward, links opened in a new window, permission requests and
 // their prompt, and the print key; each through the event a host can take it
-// with, and the setting that turns it off.
+// with, and the setting that turns it off. And the windows the engine opens on
+// its own: apart from the host, with the defaults a browser window has.
 #include "EngineFixture.h"
 #include "EngineTestSupport.h"
 
@@ -34,6 +35,24 @@ std::vector<GtkWindow*> ShownWindowsTitled(const std::string& title) {
   return found;
 }
 
+// The shown toplevel windows, by title and, for a window the engine opened, its page's address:
+// for a failure's message.
+std::string ShownWindows() {
+  std::string shown;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* it = all; it; it = it->next) {
+    if (!gtk_widget_get_visible(GTK_WIDGET(it->data))) continue;
+    const char* title = gtk_window_get_title(GTK_WINDOW(it->data));
+    shown += std::string("[") + (title ? title : "");
+    GtkWidget* child = GTK_IS_BIN(it->data) ? gtk_bin_get_child(GTK_BIN(it->data)) : nullptr;
+    const char* uri = child && WEBKIT_IS_WEB_VIEW(child) ? webkit_web_view_get_uri(WEBKIT_WEB_VIEW(child)) : nullptr;
+    if (uri) shown += std::string(" showing ") + uri;
+    shown += "] ";
+  }
+  g_list_free(all);
+  return shown;
+}
+
 // Lets the main loop run for a while: for checks that something did NOT happen.
 void Settle(int ms = 700) {
   bool done = false;
@@ -42,6 +61,52 @@ void Settle(int ms = 700) {
     return G_SOURCE_REMOVE;
   }, &done);
   RunUntil([&] { return done; });
+}
+
+// Watches for GTK's print dialog, which runs a loop of its own, and closes it from inside that
+// loop once it shows, noting how often it showed and over which window.
+class TPrintDialogWatch {
+ public:
+  TPrintDialogWatch() : FSource(g_timeout_add(100, Check, this)) {}
+  ~TPrintDialogWatch() { g_source_remove(FSource); }
+  int Seen = 0;
+  GtkWindow* Over = nullptr;
+
+ private:
+  static gboolean Check(gpointer data) {
+    auto* self = static_cast<TPrintDialogWatch*>(data);
+    GList* all = gtk_window_list_toplevels();
+    for (GList* it = all; it; it = it->next) {
+      if (g_str_equal(G_OBJECT_TYPE_NAME(it->data), "GtkPrintUnixDialog") &&
+          gtk_widget_get_visible(GTK_WIDGET(it->data))) {
+        ++self->Seen;
+        self->Over = gtk_window_get_transient_for(GTK_WINDOW(it->data));
+        gtk_dialog_response(GTK_DIALOG(it->data), GTK_RESPONSE_CANCEL);
+      }
+    }
+    g_list_free(all);
+    return G_SOURCE_CONTINUE;
+  }
+  guint FSource;
+};
+
+// The view of the one shown window titled `title` that the engine opened on its own (a window
+// whose only child is a web view); null while there is none.
+WebKitWebView* EngineWindowView(const std::string& title) {
+  const std::vector<GtkWindow*> windows = ShownWindowsTitled(title);
+  if (windows.size() != 1) return nullptr;
+  GtkWidget* child = gtk_bin_get_child(GTK_BIN(windows.front()));
+  return child && WEBKIT_IS_WEB_VIEW(child) ? WEBKIT_WEB_VIEW(child) : nullptr;
+}
+
+// Closes every window the engine opened on its own.
+void CloseEngineWindows() {
+  GList* all = gtk_window_list_toplevels();
+  for (GList* it = all; it; it = it->next) {
+    GtkWidget* child = GTK_IS_BIN(it->data) ? gtk_bin_get_child(GTK_BIN(it->data)) : nullptr;
+    if (child && WEBKIT_IS_WEB_VIEW(child)) gtk_widget_destroy(GTK_WIDGET(it->data));
+  }
+  g_list_free(all);
 }
 
 class DefaultsTest : public TEngineFixture {
@@ -85,7 +150,7 @@ class DefaultsTest : public TEngineFixture {
   void TearDown() override {
     FSettings = nullptr;
     TEngineFixture::TearDown();
-    for (GtkWindow* window : ShownWindowsTitled("target")) gtk_widget_destroy(GTK_WIDGET(window));
+    CloseEngineWindows();
   }
 
   // Loads the asking page and clicks it.
@@ -112,8 +177,9 @@ class DefaultsTest : public TEngineFixture {
     return zoom;
   }
 
-  // A key press and its release, as GDK delivers them to the view.
-  void Key(guint keyval, guint state) {
+  // A key press and its release, as GDK delivers them to the view (the host's by default).
+  void Key(guint keyval, guint state, WebKitWebView* view = nullptr) {
+    if (!view) view = View();
     GdkKeymapKey* keys = nullptr;
     gint count = 0;
     gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &count);
@@ -121,30 +187,31 @@ class DefaultsTest : public TEngineFixture {
     g_free(keys);
     for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
       GdkEvent* event = gdk_event_new(type);
-      event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(View()))));
+      event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(view))));
       event->key.keyval = keyval;
       event->key.state = state;
       event->key.hardware_keycode = hardware;
       gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
       gboolean handled = FALSE;
-      g_signal_emit_by_name(View(), type == GDK_KEY_PRESS ? "key-press-event" : "key-release-event", event, &handled);
+      g_signal_emit_by_name(view, type == GDK_KEY_PRESS ? "key-press-event" : "key-release-event", event, &handled);
       gdk_event_free(event);
     }
   }
 
-  // A mouse button pressed and released over the page at (x, y).
-  void Click(guint button, guint state, double x = 50, double y = 50) {
+  // A mouse button pressed and released over the page at (x, y) (the host's by default).
+  void Click(guint button, guint state, double x = 50, double y = 50, WebKitWebView* view = nullptr) {
+    if (!view) view = View();
     GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
     for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
       GdkEvent* event = gdk_event_new(type);
-      event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(View()))));
+      event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(view))));
       event->button.button = button;
       event->button.state = state | (type == GDK_BUTTON_RELEASE ? (GDK_BUTTON1_MASK << (button - 1)) : 0);
       event->button.x = x;
       event->button.y = y;
       event->button.time = static_cast<guint32>(g_get_monotonic_time() / 1000);
       gdk_event_set_device(event, pointer);
-      gtk_widget_event(GTK_WIDGET(View()), event);
+      gtk_widget_event(GTK_WIDGET(view), event);
       gdk_event_free(event);
     }
   }
@@ -387,6 +454,219 @@ TEST_F(DefaultsTest, CtrlClickAndMiddleClickOnALinkAskForANewWindowAndKeepThePag
   EXPECT_EQ(requests.size(), 3u);
 }
 
+// A page in a window the engine opened on its own reports what it was given: the host's page
+// channel and document script (it must have neither), the visitor's cookie (it keeps it, as a
+// browser window would) and an opener (WebKit would hand a view with an opener the opener's
+// content, channel and all, so it has none). With ?close it closes itself, with ?alert it asks
+// something, with ?download it fetches a file; a click asks for notifications.
+const char* const kNewWindowPage =
+    "<title>loading</title><style>html{height:100%}</style><script>"
+    "document.title = [window.chrome && window.chrome.webview ? 'channel' : 'no channel',"
+    "  window.hostScript ? 'host script' : 'no host script',"
+    "  document.cookie.indexOf('visitor=signed-in') >= 0 ? 'signed in' : 'signed out',"
+    "  window.opener ? 'opener' : 'no opener'].join(', ');"
+    "try { window.chrome.webview.postMessage('from the new window'); } catch (e) {}"
+    "document.documentElement.onclick = function () {"
+    "  Notification.requestPermission().then(function (a) { document.title = 'notifications ' + a; });"
+    "};"
+    "setTimeout(function () {"
+    "  if (location.search === '?close') window.close();"
+    "  if (location.search === '?alert') alert('from the new window');"
+    "  if (location.search === '?download') location.href = '/file.txt';"
+    "}, 500);"
+    "</script>";
+
+// Signs the visitor in; a click opens the new window page, with window.openWith appended.
+const char* const kOpenerPage =
+    "<title>opener</title><style>html{height:100%}</style><script>"
+    "document.cookie = 'visitor=signed-in; path=/';"
+    "document.documentElement.onclick = function () {"
+    "  window.opened = window.open('/apart.html' + (window.openWith || ''));"
+    "};</script>";
+
+const char* const kLinkPage =
+    "<title>links</title><style>html,body{margin:0;height:100%}a{display:block;height:100%}</style>"
+    "<script>document.cookie = 'visitor=signed-in; path=/';</script>"
+    "<a href=\"/apart.html\">a link over the whole page</a>";
+
+class EngineWindowTest : public DefaultsTest {
+ protected:
+  void Subscribe() override {
+    DefaultsTest::Subscribe();
+    FServer.Add("/opener.html", kOpenerPage);
+    FServer.Add("/links.html", kLinkPage);
+    for (const char* query : {"", "?close", "?alert", "?download"})
+      FServer.Add(std::string("/apart.html") + query, kNewWindowPage);
+    // The host's document script, which must stay in the host's own view.
+    bool added = false;
+    ASSERT_EQ(FWebView->AddScriptToExecuteOnDocumentCreated(
+                  W("window.hostScript = true;").c_str(),
+                  Handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT, LPCWSTR>(
+                      [&](HRESULT, LPCWSTR) {
+                        added = true;
+                        return S_OK;
+                      })
+                      .get()),
+              S_OK);
+    ASSERT_TRUE(RunUntil([&] { return added; }));
+  }
+
+  // Opens the new window page from the opener page with a click, as a user would.
+  WebKitWebView* OpenFromOpener(const std::string& query, const std::string& title) {
+    NavigateAndWait(FServer.Url("/opener.html"));
+    EXPECT_EQ(Execute("window.openWith = '" + query + "'; window.hostScript === true").second, "true")
+        << "the host's own page has the host's script";
+    Click(1, 0);
+    EXPECT_TRUE(RunUntil([&] { return EngineWindowView(title) != nullptr; }, 30))
+        << "no window titled " << title << "; shown: " << ShownWindows();
+    return EngineWindowView(title);
+  }
+};
+
+constexpr char kOpenedReport[] = "no channel, no host script, signed in, no opener";
+
+// Neither a popup the host leaves to the engine nor a link opened in a new window is the host's
+// view: its page has no channel to the host and none of the host's document scripts. It keeps
+// the visitor's cookies.
+TEST_F(EngineWindowTest, AWindowTheEngineOpensHasNeitherTheChannelNorTheScriptsOfTheHost) {
+  struct {
+    const char* Name;
+    const char* Page;
+    guint Button, State;
+  } const ways[] = {
+      {"window.open from a click", "/opener.html", 1, 0},
+      {"Ctrl+click on a link", "/links.html", 1, kCtrl},
+      {"middle click on a link", "/links.html", 2, 0},
+  };
+  int requests = 0;
+  EventRegistrationToken token{};
+  ASSERT_EQ(FWebView->add_NewWindowRequested(
+                Handler<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
+                        ICoreWebView2NewWindowRequestedEventArgs*>(
+                    [&](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*) {
+                      ++requests;  // left unhandled: the engine opens the window
+                      return S_OK;
+                    })
+                    .get(),
+                &token),
+            S_OK);
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.Name);
+    FMessages.clear();
+    const int asked = requests;
+    NavigateAndWait(FServer.Url(way.Page));
+    Click(way.Button, way.State);
+    ASSERT_TRUE(RunUntil([&] { return EngineWindowView(kOpenedReport) != nullptr; }, 30))
+        << "no window titled " << kOpenedReport << "; shown: " << ShownWindows();
+    EXPECT_EQ(requests, asked + 1);
+    Settle();
+    EXPECT_TRUE(FMessages.empty()) << "the new window's page reached the host: " << FMessages.front();
+    EXPECT_EQ(Source(), FServer.Url(way.Page));
+    CloseEngineWindows();
+  }
+}
+
+// Such a window keeps what a browser window has: its page may close it; the page's dialogs are WebKit's own, over that window; its downloads go to the download folder by
+// the same rules; the user is asked for its permissions; the zoom and print keys work in it.
+// None of it reaches the host's events or changes the host's view.
+TEST_F(EngineWindowTest, AWindowTheEngineOpensKeepsWhatABrowserWindowKeeps) {
+  int hostEvents = 0;
+  EventRegistrationToken token{};
+  ASSERT_EQ(FSettings->put_AreDefaultScriptDialogsEnabled(FALSE), S_OK);
+  FWebView->add_ScriptDialogOpening(
+      Handler<ICoreWebView2ScriptDialogOpeningEventHandler, ICoreWebView2*, ICoreWebView2ScriptDialogOpeningEventArgs*>(
+          [&](ICoreWebView2*, ICoreWebView2ScriptDialogOpeningEventArgs*) {
+            ++hostEvents;
+            return S_OK;
+          })
+          .get(),
+      &token);
+  FWebView->add_PermissionRequested(
+      Handler<ICoreWebView2PermissionRequestedEventHandler, ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs*>(
+          [&](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs*) {
+            ++hostEvents;
+            return S_OK;
+          })
+          .get(),
+      &token);
+  auto webView4 = FWebView.query<ICoreWebView2_4>();
+  ASSERT_TRUE(webView4);
+  webView4->add_DownloadStarting(
+      Handler<ICoreWebView2DownloadStartingEventHandler, ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs*>(
+          [&](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs*) {
+            ++hostEvents;
+            return S_OK;
+          })
+          .get(),
+      &token);
+
+  // Closed by its own page.
+  ASSERT_NE(OpenFromOpener("?close", kOpenedReport), nullptr);
+  EXPECT_TRUE(RunUntil([&] { return ShownWindowsTitled(kOpenedReport).empty(); }, 20)) << "window.close()";
+
+  // The zoom keys zoom that window alone; Ctrl+P prints it.
+  WebKitWebView* opened = OpenFromOpener("", kOpenedReport);
+  ASSERT_NE(opened, nullptr);
+  GtkWindow* window = ShownWindowsTitled(kOpenedReport).front();
+  Key(GDK_KEY_plus, kCtrlShift, opened);
+  Key(GDK_KEY_plus, kCtrlShift, opened);
+  EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(opened), 1.25);
+  EXPECT_DOUBLE_EQ(Zoom(), 1.0);
+  EXPECT_TRUE(FZoomChanges.empty());
+  {
+    TPrintDialogWatch watch;
+    Key(GDK_KEY_p, kCtrl, opened);
+    EXPECT_TRUE(RunUntil([&] { return watch.Seen > 0; }, 30));
+    EXPECT_EQ(watch.Over, window);
+  }
+
+  // A permission the page asks for is asked of the user, over that window.
+  Click(1, 0, 50, 50, opened);
+  ASSERT_TRUE(RunUntil([&] { return ShownWindowsTitled("Permission request").size() == 1; }, 20));
+  GtkWindow* prompt = ShownWindowsTitled("Permission request").front();
+  EXPECT_EQ(gtk_window_get_transient_for(prompt), window);
+  gtk_dialog_response(GTK_DIALOG(prompt), GTK_RESPONSE_ACCEPT);
+  EXPECT_TRUE(RunUntil([&] { return EngineWindowView("notifications granted") != nullptr; }, 20));
+  CloseEngineWindows();
+
+  // Its dialogs are WebKit's own, drawn over its page, though the host turned its own off.
+  opened = OpenFromOpener("?alert", kOpenedReport);
+  ASSERT_NE(opened, nullptr);
+  const auto hasDialog = [](WebKitWebView* view) {
+    bool found = false;
+    gtk_container_forall(GTK_CONTAINER(view), [](GtkWidget* child, gpointer data) {
+      if (g_str_equal(G_OBJECT_TYPE_NAME(child), "WebKitScriptDialogImpl")) *static_cast<bool*>(data) = true;
+    }, &found);
+    return found;
+  };
+  EXPECT_TRUE(RunUntil([&] { return hasDialog(opened); }, 20));
+  EXPECT_FALSE(hasDialog(View()));
+  CloseEngineWindows();
+
+  // Its download goes to the download folder, beside a file of the same name.
+  const std::string folder = NewTempFolder();
+  const std::string dirs = std::string(g_getenv("XDG_CONFIG_HOME")) + "/user-dirs.dirs";
+  ASSERT_TRUE(g_file_set_contents(dirs.c_str(), ("XDG_DOWNLOAD_DIR=\"" + folder + "\"\n").c_str(), -1, nullptr));
+  ASSERT_TRUE(g_file_set_contents((folder + "/file.txt").c_str(), "mine", -1, nullptr));
+  FServer.Add("/file.txt", "payload", 200, "text/plain", "Content-Disposition: attachment; filename=\"file.txt\"\r\n");
+  ASSERT_NE(OpenFromOpener("?download", kOpenedReport), nullptr);
+  const std::string saved = folder + "/file (1).txt";
+  EXPECT_TRUE(RunUntil([&] {
+    gchar* content = nullptr;
+    const bool done = g_file_get_contents(saved.c_str(), &content, nullptr, nullptr) && std::string(content) == "payload";
+    g_free(content);
+    return done;
+  }, 30));
+  gchar* mine = nullptr;
+  ASSERT_TRUE(g_file_get_contents((folder + "/file.txt").c_str(), &mine, nullptr, nullptr));
+  EXPECT_STREQ(mine, "mine");
+  g_free(mine);
+  g_unlink(dirs.c_str());
+
+  EXPECT_EQ(hostEvents, 0) << "the new window's dialogs, permissions or downloads reached the host";
+  EXPECT_EQ(Source(), FServer.Url("/opener.html"));
+}
+
 // Asks for notifications when clicked (WebKit refuses a request made without a user gesture)
 // and posts the answer.
 const char* const kAskPage =
@@ -515,23 +795,7 @@ TEST_F(DefaultsTest, APromptGoesWithItsWindow) {
 TEST_F(DefaultsTest, CtrlPOpensThePrintDialogUnlessTheHostOrTheSettingKeepsIt) {
   FServer.Add("/page.html", "<title>page</title><p>something to print</p>");
   NavigateAndWait(FServer.Url("/page.html"));
-  // The dialog runs its own loop; close it from inside that loop once it shows.
-  struct TWatch {
-    int Seen = 0;
-  } watch;
-  const guint watcher = g_timeout_add(100, [](gpointer data) {
-    GList* all = gtk_window_list_toplevels();
-    for (GList* it = all; it; it = it->next) {
-      if (g_str_equal(G_OBJECT_TYPE_NAME(it->data), "GtkPrintUnixDialog") &&
-          gtk_widget_get_visible(GTK_WIDGET(it->data))) {
-        ++static_cast<TWatch*>(data)->Seen;
-        gtk_dialog_response(GTK_DIALOG(it->data), GTK_RESPONSE_CANCEL);
-      }
-    }
-    g_list_free(all);
-    return G_SOURCE_CONTINUE;
-  }, &watch);
-
+  TPrintDialogWatch watch;
   const EventRegistrationToken token = HandleKeys([](UINT key) { return key == 'P'; });
   Key(GDK_KEY_p, kCtrl);
   Settle();
@@ -546,7 +810,6 @@ TEST_F(DefaultsTest, CtrlPOpensThePrintDialogUnlessTheHostOrTheSettingKeepsIt) {
 
   Key(GDK_KEY_p, kCtrl);
   EXPECT_TRUE(RunUntil([&] { return watch.Seen > 0; }, 30));
-  g_source_remove(watcher);
 }
 
 }  // namespace
