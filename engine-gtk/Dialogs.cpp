@@ -34,7 +34,7 @@ gboolean TWebView::OnScriptDialog(WebKitScriptDialog* dialog) {
   const char* message = webkit_script_dialog_get_message(dialog);
   const char* defaultText =
       type == WEBKIT_SCRIPT_DIALOG_PROMPT ? webkit_script_dialog_prompt_get_default_text(dialog) : nullptr;
-  auto args = MakeCom<TScriptDialogOpeningEventArgs>(ViewUri(WEBKIT_WEB_VIEW(FView.get())), kind,
+  auto args = MakeCom<TCoreScriptDialogOpeningEventArgs>(ViewUri(WEBKIT_WEB_VIEW(FView.get())), kind,
                                                      message ? message : "", defaultText ? defaultText : "");
   // Without a host decision the dialog is dismissed, as the runtime does
   // when its own dialogs are off. A decision made inside the signal only
@@ -42,8 +42,8 @@ gboolean TWebView::OnScriptDialog(WebKitScriptDialog* dialog) {
   // closing it earlier would leave WebKit releasing a dialog it has dropped.
   // A deferred decision holds the dialog until it completes.
   auto state = std::make_shared<TDialogState>();
-  TScriptDialogOpeningEventArgs* raw = args.get();
-  ComPtr<TScriptDialogOpeningEventArgs> keepArgs = args;
+  TCoreScriptDialogOpeningEventArgs* raw = args.get();
+  ComPtr<TCoreScriptDialogOpeningEventArgs> keepArgs = args;
   args->SetDecision([dialog, raw, keepArgs, type, state] {
     state->Decided = true;
     if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM || type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)

@@ -153,7 +153,7 @@ HRESULT TDownloadOperation::get_CanResume(BOOL* canResume) {
   return S_OK;
 }
 
-HRESULT TDownloadStartingEventArgs::put_ResultFilePath(LPCWSTR path) {
+HRESULT TCoreDownloadStartingEventArgs::put_ResultFilePath(LPCWSTR path) {
   try {
     FResultFilePath = ToUtf8(path);
   } catch (...) {

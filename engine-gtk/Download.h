@@ -55,9 +55,9 @@ class TDownloadOperation final : public ComObject<ICoreWebView2DownloadOperation
   TEventList<ICoreWebView2StateChangedEventHandler> FStateChanged;
 };
 
-class TDownloadStartingEventArgs final : public ComObject<ICoreWebView2DownloadStartingEventArgs> {
+class TCoreDownloadStartingEventArgs final : public ComObject<ICoreWebView2DownloadStartingEventArgs> {
  public:
-  TDownloadStartingEventArgs(ComPtr<TDownloadOperation> operation, std::string resultFilePath)
+  TCoreDownloadStartingEventArgs(ComPtr<TDownloadOperation> operation, std::string resultFilePath)
       : FOperation(std::move(operation)), FResultFilePath(std::move(resultFilePath)) {}
   bool Cancelled() const { return FCancel; }
   const std::string& ResultFilePath() const { return FResultFilePath; }

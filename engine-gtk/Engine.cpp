@@ -1,6 +1,7 @@
 #include "Engine.h"
 
 #include "UserFolders.h"
+#include "text/XdgFolders.h"
 #include "WebView.h"
 #include "Zoom.h"
 
@@ -27,7 +28,7 @@ std::string DefaultUserDataFolder() {
     if (base) program = base.get();
   }
   // Not g_get_user_data_dir(): it takes a relative $XDG_DATA_HOME, which the XDG rules ignore.
-  std::unique_ptr<char, TGFree> folder(g_build_filename(UserDataFolder().c_str(), (program + ".WebView2").c_str(), nullptr));
+  std::unique_ptr<char, TGFree> folder(g_build_filename(text::XdgDataHome().c_str(), (program + ".WebView2").c_str(), nullptr));
   return folder.get();
 }
 

@@ -30,7 +30,7 @@ HRESULT StartEnvironmentCreation(TEnvironmentOptions options,
 std::string EngineVersion();
 
 // Where an empty user-data folder puts the engine's data:
-// <per-user data folder>/<program file name>.WebView2
+// <XDG data home>/<program file name>.WebView2
 std::string DefaultUserDataFolder();
 
 class TEnvironment final : public ComObject<ICoreWebView2Environment> {

@@ -1,6 +1,7 @@
 // Event-argument objects handed to the host's handlers. Each is a plain
 // value holder; what the host writes back (Cancel, Handled, ...) is read by
-// the engine after the handlers have returned.
+// the engine after the handlers have returned. They are named TCore... after
+// the interfaces they implement, apart from the control's wrappers of them.
 #pragma once
 
 #include "EngineCommon.h"
@@ -56,10 +57,10 @@ class TDeferrable {
   bool FDeferred = false;
 };
 
-class TNavigationStartingEventArgs final
+class TCoreNavigationStartingEventArgs final
     : public ComObject<ICoreWebView2NavigationStartingEventArgs> {
  public:
-  TNavigationStartingEventArgs(std::string uri, bool userInitiated, bool redirected, UINT64 id)
+  TCoreNavigationStartingEventArgs(std::string uri, bool userInitiated, bool redirected, UINT64 id)
       : FUri(std::move(uri)), FUserInitiated(userInitiated), FRedirected(redirected), FId(id) {}
   bool Cancelled() const { return FCancel; }
 
@@ -95,10 +96,10 @@ class TNavigationStartingEventArgs final
   bool FCancel = false;
 };
 
-class TNavigationCompletedEventArgs final
+class TCoreNavigationCompletedEventArgs final
     : public ComObject<ICoreWebView2NavigationCompletedEventArgs> {
  public:
-  TNavigationCompletedEventArgs(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status, UINT64 id)
+  TCoreNavigationCompletedEventArgs(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status, UINT64 id)
       : FSuccess(success), FStatus(status), FId(id) {}
   HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* value) override {
     if (!value) return E_POINTER;
@@ -122,9 +123,9 @@ class TNavigationCompletedEventArgs final
   UINT64 FId;
 };
 
-class TSourceChangedEventArgs final : public ComObject<ICoreWebView2SourceChangedEventArgs> {
+class TCoreSourceChangedEventArgs final : public ComObject<ICoreWebView2SourceChangedEventArgs> {
  public:
-  explicit TSourceChangedEventArgs(bool isNewDocument) : FIsNewDocument(isNewDocument) {}
+  explicit TCoreSourceChangedEventArgs(bool isNewDocument) : FIsNewDocument(isNewDocument) {}
   HRESULT STDMETHODCALLTYPE get_IsNewDocument(BOOL* value) override {
     if (!value) return E_POINTER;
     *value = ToBool(FIsNewDocument);
@@ -135,9 +136,9 @@ class TSourceChangedEventArgs final : public ComObject<ICoreWebView2SourceChange
   bool FIsNewDocument;
 };
 
-class TContentLoadingEventArgs final : public ComObject<ICoreWebView2ContentLoadingEventArgs> {
+class TCoreContentLoadingEventArgs final : public ComObject<ICoreWebView2ContentLoadingEventArgs> {
  public:
-  TContentLoadingEventArgs(bool isErrorPage, UINT64 id) : FIsErrorPage(isErrorPage), FId(id) {}
+  TCoreContentLoadingEventArgs(bool isErrorPage, UINT64 id) : FIsErrorPage(isErrorPage), FId(id) {}
   HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* value) override {
     if (!value) return E_POINTER;
     *value = ToBool(FIsErrorPage);
@@ -154,12 +155,12 @@ class TContentLoadingEventArgs final : public ComObject<ICoreWebView2ContentLoad
   UINT64 FId;
 };
 
-class TWebMessageReceivedEventArgs final
+class TCoreWebMessageReceivedEventArgs final
     : public ComObject<ICoreWebView2WebMessageReceivedEventArgs> {
  public:
   // The message stays as the page channel delivered it (UTF-8 JSON); each getter converts it
   // once, straight into the text it returns.
-  TWebMessageReceivedEventArgs(std::string source, TBytes json)
+  TCoreWebMessageReceivedEventArgs(std::string source, TBytes json)
       : FSource(std::move(source)), FJson(std::move(json)) {}
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* value) override { return ReturnString(FSource, value); }
   HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* value) override {
@@ -174,9 +175,9 @@ class TWebMessageReceivedEventArgs final
   TBytes FJson;
 };
 
-class TProcessFailedEventArgs final : public ComObject<ICoreWebView2ProcessFailedEventArgs> {
+class TCoreProcessFailedEventArgs final : public ComObject<ICoreWebView2ProcessFailedEventArgs> {
  public:
-  explicit TProcessFailedEventArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind) : FKind(kind) {}
+  explicit TCoreProcessFailedEventArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind) : FKind(kind) {}
   HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* value) override {
     if (!value) return E_POINTER;
     *value = FKind;
@@ -187,10 +188,10 @@ class TProcessFailedEventArgs final : public ComObject<ICoreWebView2ProcessFaile
   COREWEBVIEW2_PROCESS_FAILED_KIND FKind;
 };
 
-class TNewWindowRequestedEventArgs final
+class TCoreNewWindowRequestedEventArgs final
     : public ComObject<ICoreWebView2NewWindowRequestedEventArgs> {
  public:
-  TNewWindowRequestedEventArgs(std::string uri, bool userInitiated)
+  TCoreNewWindowRequestedEventArgs(std::string uri, bool userInitiated)
       : FUri(std::move(uri)), FUserInitiated(userInitiated) {}
   bool Handled() const { return FHandled; }
   ICoreWebView2* NewWindow() const { return FNewWindow.get(); }
@@ -235,11 +236,11 @@ class TNewWindowRequestedEventArgs final
   ComPtr<ICoreWebView2> FNewWindow;
 };
 
-class TScriptDialogOpeningEventArgs final
+class TCoreScriptDialogOpeningEventArgs final
     : public ComObject<ICoreWebView2ScriptDialogOpeningEventArgs>,
       public TDeferrable {
  public:
-  TScriptDialogOpeningEventArgs(std::string uri, COREWEBVIEW2_SCRIPT_DIALOG_KIND kind,
+  TCoreScriptDialogOpeningEventArgs(std::string uri, COREWEBVIEW2_SCRIPT_DIALOG_KIND kind,
                                 std::string message, std::string defaultText)
       : FUri(std::move(uri)), FKind(kind), FMessage(std::move(message)),
         FDefaultText(std::move(defaultText)) {}
@@ -286,11 +287,11 @@ class TScriptDialogOpeningEventArgs final
   bool FAccepted = false;
 };
 
-class TPermissionRequestedEventArgs final
+class TCorePermissionRequestedEventArgs final
     : public ComObject<ICoreWebView2PermissionRequestedEventArgs>,
       public TDeferrable {
  public:
-  TPermissionRequestedEventArgs(std::string uri, COREWEBVIEW2_PERMISSION_KIND kind,
+  TCorePermissionRequestedEventArgs(std::string uri, COREWEBVIEW2_PERMISSION_KIND kind,
                                 bool userInitiated)
       : FUri(std::move(uri)), FKind(kind), FUserInitiated(userInitiated) {}
   COREWEBVIEW2_PERMISSION_STATE State() const { return FState; }
@@ -328,10 +329,10 @@ class TPermissionRequestedEventArgs final
   COREWEBVIEW2_PERMISSION_STATE FState = COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
 };
 
-class TAcceleratorKeyPressedEventArgs final
+class TCoreAcceleratorKeyPressedEventArgs final
     : public ComObject<ICoreWebView2AcceleratorKeyPressedEventArgs> {
  public:
-  TAcceleratorKeyPressedEventArgs(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT virtualKey, INT lParam,
+  TCoreAcceleratorKeyPressedEventArgs(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT virtualKey, INT lParam,
                                   COREWEBVIEW2_PHYSICAL_KEY_STATUS status)
       : FKind(kind), FVirtualKey(virtualKey), FLParam(lParam), FStatus(status) {}
   bool Handled() const { return FHandled; }
@@ -374,10 +375,10 @@ class TAcceleratorKeyPressedEventArgs final
   bool FHandled = false;
 };
 
-class TMoveFocusRequestedEventArgs final
+class TCoreMoveFocusRequestedEventArgs final
     : public ComObject<ICoreWebView2MoveFocusRequestedEventArgs> {
  public:
-  explicit TMoveFocusRequestedEventArgs(COREWEBVIEW2_MOVE_FOCUS_REASON reason) : FReason(reason) {}
+  explicit TCoreMoveFocusRequestedEventArgs(COREWEBVIEW2_MOVE_FOCUS_REASON reason) : FReason(reason) {}
   bool Handled() const { return FHandled; }
   HRESULT STDMETHODCALLTYPE get_Reason(COREWEBVIEW2_MOVE_FOCUS_REASON* reason) override {
     if (!reason) return E_POINTER;

@@ -94,7 +94,7 @@ std::string TWebView::TNavigationGlue::ViewUri() { return engine::ViewUri(WEBKIT
 bool TWebView::TNavigationGlue::NavigationStarting(const std::string& uri, bool userInitiated, bool redirected,
                                                    UINT64 id) {
   if (FOwner.FNavigationStarting.Empty()) return false;
-  auto args = MakeCom<TNavigationStartingEventArgs>(uri, userInitiated, redirected, id);
+  auto args = MakeCom<TCoreNavigationStartingEventArgs>(uri, userInitiated, redirected, id);
   FOwner.FNavigationStarting.Fire(static_cast<ICoreWebView2*>(&FOwner),
                                   static_cast<ICoreWebView2NavigationStartingEventArgs*>(args.get()));
   return args->Cancelled();
@@ -103,7 +103,7 @@ bool TWebView::TNavigationGlue::NavigationStarting(const std::string& uri, bool 
 bool TWebView::TNavigationGlue::FrameNavigationStarting(const std::string& uri, bool userInitiated,
                                                         bool redirected, UINT64 id) {
   if (FOwner.FFrameNavigationStarting.Empty()) return false;
-  auto args = MakeCom<TNavigationStartingEventArgs>(uri, userInitiated, redirected, id);
+  auto args = MakeCom<TCoreNavigationStartingEventArgs>(uri, userInitiated, redirected, id);
   FOwner.FFrameNavigationStarting.Fire(static_cast<ICoreWebView2*>(&FOwner),
                                        static_cast<ICoreWebView2NavigationStartingEventArgs*>(args.get()));
   return args->Cancelled();
@@ -111,27 +111,27 @@ bool TWebView::TNavigationGlue::FrameNavigationStarting(const std::string& uri, 
 
 void TWebView::TNavigationGlue::NavigationCompleted(UINT64 id, bool success, COREWEBVIEW2_WEB_ERROR_STATUS status) {
   if (FOwner.FNavigationCompleted.Empty()) return;
-  auto args = MakeCom<TNavigationCompletedEventArgs>(success, status, id);
+  auto args = MakeCom<TCoreNavigationCompletedEventArgs>(success, status, id);
   FOwner.FNavigationCompleted.Fire(static_cast<ICoreWebView2*>(&FOwner),
                                    static_cast<ICoreWebView2NavigationCompletedEventArgs*>(args.get()));
 }
 
 void TWebView::TNavigationGlue::SourceChanged(bool isNewDocument) {
   if (FOwner.FSourceChanged.Empty()) return;
-  auto args = MakeCom<TSourceChangedEventArgs>(isNewDocument);
+  auto args = MakeCom<TCoreSourceChangedEventArgs>(isNewDocument);
   FOwner.FSourceChanged.Fire(static_cast<ICoreWebView2*>(&FOwner),
                              static_cast<ICoreWebView2SourceChangedEventArgs*>(args.get()));
 }
 
 void TWebView::TNavigationGlue::ContentLoading(bool isErrorPage, UINT64 id) {
   if (FOwner.FContentLoading.Empty()) return;
-  auto args = MakeCom<TContentLoadingEventArgs>(isErrorPage, id);
+  auto args = MakeCom<TCoreContentLoadingEventArgs>(isErrorPage, id);
   FOwner.FContentLoading.Fire(static_cast<ICoreWebView2*>(&FOwner),
                               static_cast<ICoreWebView2ContentLoadingEventArgs*>(args.get()));
 }
 
 void TWebView::TNavigationGlue::ProcessFailed() {
-  auto args = MakeCom<TProcessFailedEventArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+  auto args = MakeCom<TCoreProcessFailedEventArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
   FOwner.FProcessFailed.Fire(static_cast<ICoreWebView2*>(&FOwner),
                              static_cast<ICoreWebView2ProcessFailedEventArgs*>(args.get()));
 }

@@ -209,9 +209,9 @@ gboolean TWebView::RequestPermission(WebKitPermissionRequest* request) {
                             FPermissionRequests.end());
   FPermissionRequests.push_back(pending);
 
-  auto args = MakeCom<TPermissionRequestedEventArgs>(uri, pending->Kind, true);
-  TPermissionRequestedEventArgs* raw = args.get();
-  ComPtr<TPermissionRequestedEventArgs> keepArgs = args;
+  auto args = MakeCom<TCorePermissionRequestedEventArgs>(uri, pending->Kind, true);
+  TCorePermissionRequestedEventArgs* raw = args.get();
+  ComPtr<TCorePermissionRequestedEventArgs> keepArgs = args;
   ComPtr<TWebView> self(this);
   args->SetDecision([self, pending, raw, keepArgs] { self->AnswerPermission(pending, raw->State()); });
   FPermissionRequested.Fire(static_cast<ICoreWebView2*>(this),

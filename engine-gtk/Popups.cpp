@@ -42,7 +42,7 @@ GtkWidget* TWebView::OnCreate(WebKitNavigationAction* action) {
   if (FClosed) return nullptr;
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const std::string uri = request ? webkit_uri_request_get_uri(request) : "";
-  auto args = MakeCom<TNewWindowRequestedEventArgs>(uri, webkit_navigation_action_is_user_gesture(action));
+  auto args = MakeCom<TCoreNewWindowRequestedEventArgs>(uri, webkit_navigation_action_is_user_gesture(action));
   FNewWindowRequested.Fire(static_cast<ICoreWebView2*>(this),
                            static_cast<ICoreWebView2NewWindowRequestedEventArgs*>(args.get()));
   if (FClosed) return nullptr;
@@ -76,7 +76,7 @@ gboolean TWebView::OnLinkPolicy(WebKitPolicyDecision* decision, WebKitPolicyDeci
   webkit_policy_decision_ignore(decision);
   if (uri.empty()) return TRUE;
   g_debug("link opened in a new window: %s", uri.c_str());
-  auto args = MakeCom<TNewWindowRequestedEventArgs>(uri, true);
+  auto args = MakeCom<TCoreNewWindowRequestedEventArgs>(uri, true);
   FNewWindowRequested.Fire(static_cast<ICoreWebView2*>(this),
                            static_cast<ICoreWebView2NewWindowRequestedEventArgs*>(args.get()));
   if (FClosed) return TRUE;

@@ -51,7 +51,7 @@ void TWebView::OnWebProcessTerminated(WebKitWebProcessTerminationReason reason) 
 
 void TWebView::OnResponsiveChanged() {
   if (FClosed || webkit_web_view_get_is_web_process_responsive(WEBKIT_WEB_VIEW(FView.get()))) return;
-  auto args = MakeCom<TProcessFailedEventArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
+  auto args = MakeCom<TCoreProcessFailedEventArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
   FProcessFailed.Fire(static_cast<ICoreWebView2*>(this),
                       static_cast<ICoreWebView2ProcessFailedEventArgs*>(args.get()));
 }

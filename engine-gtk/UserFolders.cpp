@@ -53,12 +53,8 @@ std::string Canonical(const std::string& path) {
 
 }  // namespace
 
-std::string UserDataFolder() { return text::XdgDataHome(); }
-
-std::string UserConfigFolder() { return text::XdgConfigHome(); }
-
 std::string DownloadFolder() {
-  const std::string configured = ReadUserDir(Join(UserConfigFolder(), "user-dirs.dirs"), "XDG_DOWNLOAD_DIR");
+  const std::string configured = ReadUserDir(Join(text::XdgConfigHome(), "user-dirs.dirs"), "XDG_DOWNLOAD_DIR");
   // The home folder itself there means the folder is switched off.
   if (!configured.empty() && Canonical(configured) != Canonical(Home())) return configured;
   return Join(Home(), "Downloads");

@@ -6,10 +6,6 @@
 
 namespace engine {
 
-// $XDG_DATA_HOME when it is an absolute path, else ~/.local/share.
-std::string UserDataFolder();
-// $XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
-std::string UserConfigFolder();
 // The user's download folder: XDG_DOWNLOAD_DIR of user-dirs.dirs in the config folder when it
 // names a folder other than the home folder itself, else ~/Downloads.
 std::string DownloadFolder();

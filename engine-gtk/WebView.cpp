@@ -905,7 +905,7 @@ gboolean TWebView::OnKey(GdkEventKey* event) {
 
   auto controller = ControllerRef();
   if (!controller) return FALSE;
-  auto args = MakeCom<TAcceleratorKeyPressedEventArgs>(kind, virtualKey,
+  auto args = MakeCom<TCoreAcceleratorKeyPressedEventArgs>(kind, virtualKey,
                                                         BuildKeyLParam(scan, alt, wasDown, !press), status);
   FAcceleratorKeyPressed.Fire(controller.get(),
                               static_cast<ICoreWebView2AcceleratorKeyPressedEventArgs*>(args.get()));
@@ -938,7 +938,7 @@ gboolean TWebView::OnToplevelFocus(GtkDirectionType direction) {
   if (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD) return FALSE;
   auto controller = ControllerRef();
   if (!controller || FMoveFocusRequested.Empty()) return FALSE;
-  auto args = MakeCom<TMoveFocusRequestedEventArgs>(direction == GTK_DIR_TAB_FORWARD
+  auto args = MakeCom<TCoreMoveFocusRequestedEventArgs>(direction == GTK_DIR_TAB_FORWARD
                                                         ? COREWEBVIEW2_MOVE_FOCUS_REASON_NEXT
                                                         : COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS);
   FMoveFocusRequested.Fire(controller.get(), static_cast<ICoreWebView2MoveFocusRequestedEventArgs*>(args.get()));
@@ -953,7 +953,7 @@ void TWebView::OnScriptMessage(JSCValue* value) {
               message.Dropped, message.Source.c_str());
   }
   if (!message.HasMessage || FClosed || !FSettings->WebMessageEnabled() || FWebMessageReceived.Empty()) return;
-  auto args = MakeCom<TWebMessageReceivedEventArgs>(std::move(message.Source), std::move(message.Json));
+  auto args = MakeCom<TCoreWebMessageReceivedEventArgs>(std::move(message.Source), std::move(message.Json));
   FWebMessageReceived.Fire(static_cast<ICoreWebView2*>(this),
                            static_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args.get()));
 }
@@ -986,7 +986,7 @@ gboolean TWebView::OnDownloadDecideDestination(WebKitDownload* download, const c
 
   auto operation = MakeCom<TDownloadOperation>(download);
   operation->SetResultFilePath(reserved);
-  auto args = MakeCom<TDownloadStartingEventArgs>(operation, reserved);
+  auto args = MakeCom<TCoreDownloadStartingEventArgs>(operation, reserved);
   FDownloadStarting.Fire(static_cast<ICoreWebView2*>(this),
                          static_cast<ICoreWebView2DownloadStartingEventArgs*>(args.get()));
   if (args->Cancelled()) {

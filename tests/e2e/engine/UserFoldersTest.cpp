@@ -1,5 +1,6 @@
 // The engine's per-user folders and download names, without a display.
 #include "UserFolders.h"
+#include "text/XdgFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -109,14 +110,14 @@ TEST(DownloadFolder, ComesFromUserDirsOrIsDownloadsInTheHomeFolder) {
   g_unsetenv("XDG_CONFIG_HOME");
 }
 
-TEST(UserDataFolder, IgnoresARelativeXdgDataHome) {
+TEST(XdgDataHome, IgnoresARelativeXdgDataHome) {
   const std::string home = g_get_home_dir();
   g_setenv("XDG_DATA_HOME", "/srv/data", TRUE);
-  EXPECT_EQ(engine::UserDataFolder(), "/srv/data");
+  EXPECT_EQ(text::XdgDataHome(), "/srv/data");
   g_setenv("XDG_DATA_HOME", "relative-data", TRUE);
-  EXPECT_EQ(engine::UserDataFolder(), home + "/.local/share");
+  EXPECT_EQ(text::XdgDataHome(), home + "/.local/share");
   g_unsetenv("XDG_DATA_HOME");
-  EXPECT_EQ(engine::UserDataFolder(), home + "/.local/share");
+  EXPECT_EQ(text::XdgDataHome(), home + "/.local/share");
 }
 
 }  // namespace
