@@ -18,6 +18,7 @@ namespace webhost {
 template <class TArgs>
 class TEventArgsWrapper : public IUnknown {
  public:
+  using TArgsInterface = TArgs;
   explicit TEventArgsWrapper(TArgs* args) : FArgsInterface(args) {}
   virtual ~TEventArgsWrapper() = default;
   TEventArgsWrapper(const TEventArgsWrapper&) = delete;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <utility>
 
 #include "FileStream.h"
 #include "Loader.h"
@@ -121,8 +123,10 @@ WString ExpandEnvironmentPath(const WString& path) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Completion handlers: each forwards one runtime completion to a member of the control, if the
-// control still exists.
+// Runtime completions and events. Every handler the runtime holds is one small object that points
+// back to the control and hands the call straight to a function of the control's: only while the
+// control exists (the runtime may call after it is gone), with nothing thrown reaching the
+// runtime, which always gets S_OK.
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
@@ -131,66 +135,15 @@ WString ExpandEnvironmentPath(const WString& path) {
 
 using TControlRef = std::weak_ptr<TCustomWebViewControl*>;
 
-class TEnvironmentCompletedHandler final
-    : public ComObject<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> {
+template <class THandler, class TCallback, class... TArgs>
+class TControlCallback final : public ComObject<THandler> {
  public:
-  explicit TEnvironmentCompletedHandler(TControlRef control) : FControl(std::move(control)) {}
-  HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, ICoreWebView2Environment* result) override {
-    if (auto control = FControl.lock()) {
-      Guarded([&] { (*control)->CreateCoreWebView2EnvironmentCompleted(errorCode, result); });
-    }
-    return S_OK;
-  }
-
- private:
-  TControlRef FControl;
-};
-
-class TControllerCompletedHandler final
-    : public ComObject<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> {
- public:
-  explicit TControllerCompletedHandler(TControlRef control) : FControl(std::move(control)) {}
-  HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, ICoreWebView2Controller* result) override {
-    if (auto control = FControl.lock()) {
-      Guarded([&] { (*control)->CreateCoreWebView2ControllerCompleted(errorCode, result); });
-    }
-    return S_OK;
-  }
-
- private:
-  TControlRef FControl;
-};
-
-class TExecuteScriptCompletedHandler final : public ComObject<ICoreWebView2ExecuteScriptCompletedHandler> {
- public:
-  explicit TExecuteScriptCompletedHandler(TControlRef control) : FControl(std::move(control)) {}
-  HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, LPCWSTR result) override {
-    if (auto control = FControl.lock()) {
-      TCustomWebViewControl* self = *control;
-      if (self->FOnExecuteScript) {
-        const WString json = result ? WString(result) : WString();
-        Guarded([&] { self->FOnExecuteScript(self, errorCode, json); });
-      }
-    }
-    return S_OK;
-  }
-
- private:
-  TControlRef FControl;
-};
-
-// A completion or event the control handles in a member's body: the callback runs only while the
-// control exists, nothing it throws reaches the runtime, and the runtime always gets S_OK.
-template <class THandler, class... TArgs>
-class TCallbackHandler final : public ComObject<THandler> {
- public:
-  using TCallback = std::function<void(TCustomWebViewControl*, TArgs...)>;
-  TCallbackHandler(TControlRef control, TCallback callback)
+  TControlCallback(TControlRef control, TCallback callback)
       : FControl(std::move(control)), FCallback(std::move(callback)) {}
   HRESULT STDMETHODCALLTYPE Invoke(TArgs... args) override {
-    if (auto control = FControl.lock()) {
-      Guarded([&] { FCallback(*control, args...); });
-    }
+    // Held for the call: a handler that closes the web view makes the runtime let go of this.
+    const ComPtr<THandler> self(this);
+    if (auto control = FControl.lock()) Guarded([&] { FCallback(*control, args...); });
     return S_OK;
   }
 
@@ -199,170 +152,116 @@ class TCallbackHandler final : public ComObject<THandler> {
   TCallback FCallback;
 };
 
-using TCapturePreviewCompletedHandler = TCallbackHandler<ICoreWebView2CapturePreviewCompletedHandler, HRESULT>;
-using TPrintCompletedHandler =
-    TCallbackHandler<ICoreWebView2PrintCompletedHandler, HRESULT, COREWEBVIEW2_PRINT_STATUS>;
-using TPrintToPdfCompletedHandler = TCallbackHandler<ICoreWebView2PrintToPdfCompletedHandler, HRESULT, BOOL>;
-using TDevToolsProtocolEventHandler =
-    TCallbackHandler<ICoreWebView2DevToolsProtocolEventReceivedEventHandler, ICoreWebView2*,
-                     ICoreWebView2DevToolsProtocolEventReceivedEventArgs*>;
-
-// ---------------------------------------------------------------------------------------------
-// Event forwarding: one object per controller creation serves every runtime event the control
-// registers. The runtime's handler interfaces do not say which event called them (got and lost
-// focus share one), so each registration gets a small sink that names its row.
-
-class TWebViewEventForwarder final : public ComObject<IUnknown> {
- public:
-  explicit TWebViewEventForwarder(TControlRef control) : FControl(std::move(control)) {}
-
-  TCustomWebViewControl* Control() const {
-    auto control = FControl.lock();
-    return control ? *control : nullptr;
-  }
-
-  void NavigationStarting(ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-    Wrap<TNavigationStartingEventArgs>(&TCustomWebViewControl::FOnNavigationStarting, args);
-  }
-  void NavigationCompleted(ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
-    Completed(&TCustomWebViewControl::FOnNavigationCompleted, args);
-  }
-  void SourceChanged(ICoreWebView2*, ICoreWebView2SourceChangedEventArgs* args) {
-    auto* c = Control();
-    if (!c || !c->FOnSourceChanged) return;
-    BOOL isNew = 0;
-    if (args && FAILED(args->get_IsNewDocument(&isNew))) isNew = 0;
-    c->FOnSourceChanged(c, isNew != 0);
-  }
-  void HistoryChanged(ICoreWebView2*, IUnknown*) {
-    auto* c = Control();
-    if (c && c->FOnHistoryChanged) c->FOnHistoryChanged(c);
-  }
-  void ContentLoading(ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs* args) {
-    auto* c = Control();
-    if (!c || !c->FOnContentLoading) return;
-    BOOL isErrorPage = 0;
-    UINT64 id = 0;
-    if (args && FAILED(args->get_IsErrorPage(&isErrorPage))) isErrorPage = 0;
-    if (args && FAILED(args->get_NavigationId(&id))) id = 0;
-    c->FOnContentLoading(c, isErrorPage != 0, id);
-  }
-  void DocumentTitleChanged(ICoreWebView2*, IUnknown*) {
-    auto* c = Control();
-    if (c && c->FOnDocumentTitleChanged) c->FOnDocumentTitleChanged(c, c->DocumentTitle());
-  }
-  void NewWindowRequested(ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
-    Wrap<TNewWindowRequestedEventArgs>(&TCustomWebViewControl::FOnNewWindowRequested, args);
-  }
-  void FrameNavigationStarting(ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-    Wrap<TNavigationStartingEventArgs>(&TCustomWebViewControl::FOnFrameNavigationStarting, args);
-  }
-  void FrameNavigationCompleted(ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
-    Completed(&TCustomWebViewControl::FOnFrameNavigationCompleted, args);
-  }
-  void WebResourceRequested(ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
-    Wrap<TWebResourceRequestedEventArgs>(&TCustomWebViewControl::FOnWebResourceRequested, args);
-  }
-  void ScriptDialogOpening(ICoreWebView2*, ICoreWebView2ScriptDialogOpeningEventArgs* args) {
-    Wrap<TScriptDialogOpeningEventArgs>(&TCustomWebViewControl::FOnScriptDialogOpening, args);
-  }
-  void PermissionRequested(ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
-    Wrap<TPermissionRequestedEventArgs>(&TCustomWebViewControl::FOnPermissionRequested, args);
-  }
-  void ProcessFailed(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
-    auto* c = Control();
-    if (!c || !c->FOnProcessFailed) return;
-    COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
-    if (args && FAILED(args->get_ProcessFailedKind(&kind))) kind = {};
-    c->FOnProcessFailed(c, kind);
-  }
-  void WebMessageReceived(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
-    Wrap<TWebMessageReceivedEventArgs>(&TCustomWebViewControl::FOnWebMessageReceived, args);
-  }
-  void ContainsFullScreenElementChanged(ICoreWebView2* sender, IUnknown*) {
-    auto* c = Control();
-    if (!c || !c->FOnContainsFullScreenElementChanged || !sender) return;
-    BOOL contains = 0;
-    if (FAILED(sender->get_ContainsFullScreenElement(&contains))) return;
-    c->FOnContainsFullScreenElementChanged(c, contains != 0);
-  }
-  void WindowCloseRequested(ICoreWebView2*, IUnknown*) {
-    auto* c = Control();
-    if (c && c->FOnWindowCloseRequested) c->FOnWindowCloseRequested(c);
-  }
-  void DownloadStarting(ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
-    Wrap<TDownloadStartingEventArgs>(&TCustomWebViewControl::FOnDownloadStarting, args);
-  }
-  void ZoomFactorChanged(ICoreWebView2Controller*, IUnknown*) {
-    auto* c = Control();
-    if (c && c->FOnZoomFactorChanged) c->FOnZoomFactorChanged(c, c->ZoomFactor());
-  }
-  void MoveFocusRequested(ICoreWebView2Controller*, ICoreWebView2MoveFocusRequestedEventArgs* args) {
-    auto* c = Control();
-    if (c && args) c->MoveFocusRequested(args);
-  }
-  void AcceleratorKeyPressed(ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
-    auto* c = Control();
-    if (c && args) c->AcceleratorKeyPressed(args);
-  }
-  void GotFocus(ICoreWebView2Controller*, IUnknown*) {
-    if (auto* c = Control()) c->WebViewGotFocus();
-  }
-  void LostFocus(ICoreWebView2Controller*, IUnknown*) {
-    if (auto* c = Control()) c->WebViewLostFocus();
-  }
-
- private:
-  // Rows whose handler takes an args wrapper: the wrapper lives exactly as long as the call.
-  template <class TWrapper, class THandler, class TArgs>
-  void Wrap(THandler TCustomWebViewControl::*field, TArgs* args) {
-    auto* c = Control();
-    if (!c || !(c->*field)) return;
-    ComPtr<TWrapper> wrapper;
-    wrapper.attach(new TWrapper(args));
-    (c->*field)(c, wrapper.get());
-  }
-
-  void Completed(TNavigationCompletedEvent TCustomWebViewControl::*field,
-                 ICoreWebView2NavigationCompletedEventArgs* args) {
-    auto* c = Control();
-    if (!c || !(c->*field)) return;
-    BOOL isSuccess = 0;
-    COREWEBVIEW2_WEB_ERROR_STATUS status{};
-    if (args && FAILED(args->get_IsSuccess(&isSuccess))) isSuccess = 0;
-    if (args && FAILED(args->get_WebErrorStatus(&status))) status = {};
-    (c->*field)(c, isSuccess != 0, status);
-  }
-
-  TControlRef FControl;
+// The runtime's handler interfaces differ only in what their Invoke takes.
+template <class TInvoke>
+struct TInvokeOf;
+template <class THandler, class... TArgs>
+struct TInvokeOf<HRESULT (STDMETHODCALLTYPE THandler::*)(TArgs...)> {
+  template <class TCallback>
+  using Callback = TControlCallback<THandler, TCallback, TArgs...>;
 };
 
-template <class THandler, class TSender, class TArgs>
-class TEventSink final : public ComObject<THandler> {
- public:
-  using TRoute = void (TWebViewEventForwarder::*)(TSender*, TArgs*);
-  TEventSink(ComPtr<TWebViewEventForwarder> forwarder, TRoute route)
-      : FForwarder(std::move(forwarder)), FRoute(route) {}
-  HRESULT STDMETHODCALLTYPE Invoke(TSender* sender, TArgs* args) override {
-    // Keeps the forwarder alive even if the handler closes the web view.
-    ComPtr<TWebViewEventForwarder> forwarder = FForwarder;
-    Guarded([&] { (forwarder.get()->*FRoute)(sender, args); });
-    return S_OK;
-  }
-
- private:
-  ComPtr<TWebViewEventForwarder> FForwarder;
-  TRoute FRoute;
-};
-
-template <class THandler, class TSender, class TArgs>
-ComPtr<THandler> Sink(TWebViewEventForwarder* forwarder, void (TWebViewEventForwarder::*route)(TSender*, TArgs*)) {
-  return MakeCom<TEventSink<THandler, TSender, TArgs>>(ComPtr<TWebViewEventForwarder>(forwarder), route);
+// A handler of the runtime's interface THandler that calls `callback` with the control and the
+// runtime's arguments.
+template <class THandler, class TCallback>
+ComPtr<THandler> MakeCallback(const std::shared_ptr<TCustomWebViewControl*>& control, TCallback callback) {
+  using TObject = typename TInvokeOf<decltype(&THandler::Invoke)>::template Callback<TCallback>;
+  return MakeCom<TObject>(TControlRef(control), std::move(callback));
 }
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
+
+namespace {
+
+// Calls a program handler through a copy: the handler may free the control, and itself with it.
+template <class TEvent, class... TArgs>
+void Raise(const TEvent& event, TArgs&&... args) {
+  if (!event) return;
+  const TEvent handler = event;
+  handler(std::forward<TArgs>(args)...);
+}
+
+}  // namespace
+
+// What the control does with each runtime event it registers: one function a row of the table in
+// RegisterEvents. An unassigned program handler is skipped before anything is read for it.
+struct TEventRows {
+  using C = TCustomWebViewControl;
+
+  // The handler takes the runtime's args in a wrapper that lives exactly as long as the call.
+  template <class TWrapper, std::function<void(C*, TWrapper*)> C::*Event>
+  static void Wrapped(C* c, ICoreWebView2*, typename TWrapper::TArgsInterface* args) {
+    if (!(c->*Event)) return;
+    ComPtr<TWrapper> wrapper;
+    wrapper.attach(new TWrapper(args));
+    Raise(c->*Event, c, wrapper.get());
+  }
+
+  template <TNavigationCompletedEvent C::*Event>
+  static void NavigationCompleted(C* c, ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+    if (!(c->*Event)) return;
+    BOOL isSuccess = 0;
+    COREWEBVIEW2_WEB_ERROR_STATUS status{};
+    if (args && FAILED(args->get_IsSuccess(&isSuccess))) isSuccess = 0;
+    if (args && FAILED(args->get_WebErrorStatus(&status))) status = {};
+    Raise(c->*Event, c, isSuccess != 0, status);
+  }
+
+  static void SourceChanged(C* c, ICoreWebView2*, ICoreWebView2SourceChangedEventArgs* args) {
+    if (!c->FOnSourceChanged) return;
+    BOOL isNew = 0;
+    if (args && FAILED(args->get_IsNewDocument(&isNew))) isNew = 0;
+    Raise(c->FOnSourceChanged, c, isNew != 0);
+  }
+
+  static void HistoryChanged(C* c, ICoreWebView2*, IUnknown*) { Raise(c->FOnHistoryChanged, c); }
+
+  static void ContentLoading(C* c, ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs* args) {
+    if (!c->FOnContentLoading) return;
+    BOOL isErrorPage = 0;
+    UINT64 id = 0;
+    if (args && FAILED(args->get_IsErrorPage(&isErrorPage))) isErrorPage = 0;
+    if (args && FAILED(args->get_NavigationId(&id))) id = 0;
+    Raise(c->FOnContentLoading, c, isErrorPage != 0, id);
+  }
+
+  static void DocumentTitleChanged(C* c, ICoreWebView2*, IUnknown*) {
+    if (c->FOnDocumentTitleChanged) Raise(c->FOnDocumentTitleChanged, c, c->DocumentTitle());
+  }
+
+  static void ProcessFailed(C* c, ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+    if (!c->FOnProcessFailed) return;
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+    if (args && FAILED(args->get_ProcessFailedKind(&kind))) kind = {};
+    Raise(c->FOnProcessFailed, c, kind);
+  }
+
+  static void ContainsFullScreenElementChanged(C* c, ICoreWebView2* sender, IUnknown*) {
+    if (!c->FOnContainsFullScreenElementChanged || !sender) return;
+    BOOL contains = 0;
+    if (FAILED(sender->get_ContainsFullScreenElement(&contains))) return;
+    Raise(c->FOnContainsFullScreenElementChanged, c, contains != 0);
+  }
+
+  static void WindowCloseRequested(C* c, ICoreWebView2*, IUnknown*) { Raise(c->FOnWindowCloseRequested, c); }
+
+  static void ZoomFactorChanged(C* c, ICoreWebView2Controller*, IUnknown*) {
+    if (c->FOnZoomFactorChanged) Raise(c->FOnZoomFactorChanged, c, c->ZoomFactor());
+  }
+
+  static void MoveFocusRequested(C* c, ICoreWebView2Controller*, ICoreWebView2MoveFocusRequestedEventArgs* args) {
+    if (args) c->MoveFocusRequested(args);
+  }
+
+  static void AcceleratorKeyPressed(C* c, ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+    if (args) c->AcceleratorKeyPressed(args);
+  }
+
+  static void GotFocus(C* c, ICoreWebView2Controller*, IUnknown*) { c->WebViewGotFocus(); }
+  static void LostFocus(C* c, ICoreWebView2Controller*, IUnknown*) { c->WebViewLostFocus(); }
+};
 
 // ---------------------------------------------------------------------------------------------
 // TCustomWebViewControl: construction and creation
@@ -447,7 +346,10 @@ void TCustomWebViewControl::StartWebViewCreation() {
   options->put_TargetCompatibleBrowserVersion(FTargetCompatibleBrowserVersion.c_str());
   options->put_AllowSingleSignOnUsingOSPrimaryAccount(FAllowSingleSignOnUsingOSPrimaryAccount ? -1 : 0);
 
-  auto handler = MakeCom<TEnvironmentCompletedHandler>(TControlRef(FSelf));
+  auto handler = MakeCallback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+      FSelf, [](TCustomWebViewControl* self, HRESULT result, ICoreWebView2Environment* environment) {
+        self->CreateCoreWebView2EnvironmentCompleted(result, environment);
+      });
   const HRESULT hr =
       CreateEnvironmentWithOptions(browserFolder.c_str(), userDataFolder.c_str(), options.get(), handler.get());
   if (!CheckHResult(hr) && FOnCreateWebViewCompleted) {
@@ -460,7 +362,10 @@ HRESULT TCustomWebViewControl::CreateCoreWebView2EnvironmentCompleted(HRESULT re
                                                                       ICoreWebView2Environment* environment) {
   if (CheckHResult(result)) {
     FWebViewEnvironment = ComPtr<ICoreWebView2Environment>(environment);
-    auto handler = MakeCom<TControllerCompletedHandler>(TControlRef(FSelf));
+    auto handler = MakeCallback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+        FSelf, [](TCustomWebViewControl* self, HRESULT errorCode, ICoreWebView2Controller* controller) {
+          self->CreateCoreWebView2ControllerCompleted(errorCode, controller);
+        });
     auto window = static_cast<HWND>(Handle());
     const HRESULT hr = FWebViewEnvironment
                            ? FWebViewEnvironment->CreateCoreWebView2Controller(window, handler.get())
@@ -478,8 +383,6 @@ HRESULT TCustomWebViewControl::CreateCoreWebView2EnvironmentCompleted(HRESULT re
 
 HRESULT TCustomWebViewControl::CreateCoreWebView2ControllerCompleted(HRESULT result,
                                                                      ICoreWebView2Controller* controller) {
-  auto forwarder = MakeCom<TWebViewEventForwarder>(TControlRef(FSelf));
-
   if (!CheckHResult(result)) {
     if (Destroying()) return kOk;
     FBrowserControlState = TBrowserControlState::Failed;
@@ -507,7 +410,7 @@ HRESULT TCustomWebViewControl::CreateCoreWebView2ControllerCompleted(HRESULT res
 
   // Only after the handler has returned: it may have navigated itself, and the stored URL must
   // follow that navigation.
-  RegisterEvents(forwarder.get());
+  RegisterEvents();
   if (FWebViewController) ApplyBounds();
   if (!FLastURI.empty()) Navigate(FLastURI);
   return kOk;
@@ -517,47 +420,55 @@ template <class TSource, class THandler, class TSender, class TArgs>
 void TCustomWebViewControl::Subscribe(TSource* source,
                                       HRESULT (STDMETHODCALLTYPE TSource::*add)(THandler*, EventRegistrationToken*),
                                       HRESULT (STDMETHODCALLTYPE TSource::*remove)(EventRegistrationToken),
-                                      TWebViewEventForwarder* forwarder,
-                                      void (TWebViewEventForwarder::*route)(TSender*, TArgs*)) {
+                                      void (*row)(TCustomWebViewControl*, TSender*, TArgs*)) {
   // The runtime's answer is not looked at: an event it refuses never arrives, and there is
   // nothing to hand back.
-  FEventRegistrations.Add(source, add, remove, Sink<THandler>(forwarder, route).get());
+  FEventRegistrations.Add(source, add, remove, MakeCallback<THandler>(FSelf, row).get());
 }
 
-void TCustomWebViewControl::RegisterEvents(TWebViewEventForwarder* f) {
-  using F = TWebViewEventForwarder;
+void TCustomWebViewControl::RegisterEvents() {
+  using R = TEventRows;
   using W = ICoreWebView2;
   using C = ICoreWebView2Controller;
+  using Self = TCustomWebViewControl;
   if (W* w = FWebView.get()) {
-    Subscribe(w, &W::add_NavigationStarting, &W::remove_NavigationStarting, f, &F::NavigationStarting);
-    Subscribe(w, &W::add_NavigationCompleted, &W::remove_NavigationCompleted, f, &F::NavigationCompleted);
-    Subscribe(w, &W::add_SourceChanged, &W::remove_SourceChanged, f, &F::SourceChanged);
-    Subscribe(w, &W::add_HistoryChanged, &W::remove_HistoryChanged, f, &F::HistoryChanged);
-    Subscribe(w, &W::add_ContentLoading, &W::remove_ContentLoading, f, &F::ContentLoading);
-    Subscribe(w, &W::add_DocumentTitleChanged, &W::remove_DocumentTitleChanged, f, &F::DocumentTitleChanged);
-    Subscribe(w, &W::add_NewWindowRequested, &W::remove_NewWindowRequested, f, &F::NewWindowRequested);
-    Subscribe(w, &W::add_FrameNavigationStarting, &W::remove_FrameNavigationStarting, f, &F::FrameNavigationStarting);
-    Subscribe(w, &W::add_FrameNavigationCompleted, &W::remove_FrameNavigationCompleted, f,
-              &F::FrameNavigationCompleted);
-    Subscribe(w, &W::add_WebResourceRequested, &W::remove_WebResourceRequested, f, &F::WebResourceRequested);
-    Subscribe(w, &W::add_ScriptDialogOpening, &W::remove_ScriptDialogOpening, f, &F::ScriptDialogOpening);
-    Subscribe(w, &W::add_PermissionRequested, &W::remove_PermissionRequested, f, &F::PermissionRequested);
-    Subscribe(w, &W::add_ProcessFailed, &W::remove_ProcessFailed, f, &F::ProcessFailed);
-    Subscribe(w, &W::add_WebMessageReceived, &W::remove_WebMessageReceived, f, &F::WebMessageReceived);
-    Subscribe(w, &W::add_ContainsFullScreenElementChanged, &W::remove_ContainsFullScreenElementChanged, f,
-              &F::ContainsFullScreenElementChanged);
-    Subscribe(w, &W::add_WindowCloseRequested, &W::remove_WindowCloseRequested, f, &F::WindowCloseRequested);
+    Subscribe(w, &W::add_NavigationStarting, &W::remove_NavigationStarting,
+              &R::Wrapped<TNavigationStartingEventArgs, &Self::FOnNavigationStarting>);
+    Subscribe(w, &W::add_NavigationCompleted, &W::remove_NavigationCompleted,
+              &R::NavigationCompleted<&Self::FOnNavigationCompleted>);
+    Subscribe(w, &W::add_SourceChanged, &W::remove_SourceChanged, &R::SourceChanged);
+    Subscribe(w, &W::add_HistoryChanged, &W::remove_HistoryChanged, &R::HistoryChanged);
+    Subscribe(w, &W::add_ContentLoading, &W::remove_ContentLoading, &R::ContentLoading);
+    Subscribe(w, &W::add_DocumentTitleChanged, &W::remove_DocumentTitleChanged, &R::DocumentTitleChanged);
+    Subscribe(w, &W::add_NewWindowRequested, &W::remove_NewWindowRequested,
+              &R::Wrapped<TNewWindowRequestedEventArgs, &Self::FOnNewWindowRequested>);
+    Subscribe(w, &W::add_FrameNavigationStarting, &W::remove_FrameNavigationStarting,
+              &R::Wrapped<TNavigationStartingEventArgs, &Self::FOnFrameNavigationStarting>);
+    Subscribe(w, &W::add_FrameNavigationCompleted, &W::remove_FrameNavigationCompleted,
+              &R::NavigationCompleted<&Self::FOnFrameNavigationCompleted>);
+    Subscribe(w, &W::add_WebResourceRequested, &W::remove_WebResourceRequested,
+              &R::Wrapped<TWebResourceRequestedEventArgs, &Self::FOnWebResourceRequested>);
+    Subscribe(w, &W::add_ScriptDialogOpening, &W::remove_ScriptDialogOpening,
+              &R::Wrapped<TScriptDialogOpeningEventArgs, &Self::FOnScriptDialogOpening>);
+    Subscribe(w, &W::add_PermissionRequested, &W::remove_PermissionRequested,
+              &R::Wrapped<TPermissionRequestedEventArgs, &Self::FOnPermissionRequested>);
+    Subscribe(w, &W::add_ProcessFailed, &W::remove_ProcessFailed, &R::ProcessFailed);
+    Subscribe(w, &W::add_WebMessageReceived, &W::remove_WebMessageReceived,
+              &R::Wrapped<TWebMessageReceivedEventArgs, &Self::FOnWebMessageReceived>);
+    Subscribe(w, &W::add_ContainsFullScreenElementChanged, &W::remove_ContainsFullScreenElementChanged,
+              &R::ContainsFullScreenElementChanged);
+    Subscribe(w, &W::add_WindowCloseRequested, &W::remove_WindowCloseRequested, &R::WindowCloseRequested);
   }
   if (ICoreWebView2_4* w4 = FWebView4.get()) {
-    Subscribe(w4, &ICoreWebView2_4::add_DownloadStarting, &ICoreWebView2_4::remove_DownloadStarting, f,
-              &F::DownloadStarting);
+    Subscribe(w4, &ICoreWebView2_4::add_DownloadStarting, &ICoreWebView2_4::remove_DownloadStarting,
+              &R::Wrapped<TDownloadStartingEventArgs, &Self::FOnDownloadStarting>);
   }
   if (C* c = FWebViewController.get()) {
-    Subscribe(c, &C::add_ZoomFactorChanged, &C::remove_ZoomFactorChanged, f, &F::ZoomFactorChanged);
-    Subscribe(c, &C::add_MoveFocusRequested, &C::remove_MoveFocusRequested, f, &F::MoveFocusRequested);
-    Subscribe(c, &C::add_AcceleratorKeyPressed, &C::remove_AcceleratorKeyPressed, f, &F::AcceleratorKeyPressed);
-    Subscribe(c, &C::add_GotFocus, &C::remove_GotFocus, f, &F::GotFocus);
-    Subscribe(c, &C::add_LostFocus, &C::remove_LostFocus, f, &F::LostFocus);
+    Subscribe(c, &C::add_ZoomFactorChanged, &C::remove_ZoomFactorChanged, &R::ZoomFactorChanged);
+    Subscribe(c, &C::add_MoveFocusRequested, &C::remove_MoveFocusRequested, &R::MoveFocusRequested);
+    Subscribe(c, &C::add_AcceleratorKeyPressed, &C::remove_AcceleratorKeyPressed, &R::AcceleratorKeyPressed);
+    Subscribe(c, &C::add_GotFocus, &C::remove_GotFocus, &R::GotFocus);
+    Subscribe(c, &C::add_LostFocus, &C::remove_LostFocus, &R::LostFocus);
   }
 }
 
@@ -611,7 +522,10 @@ bool TCustomWebViewControl::Navigate(const WString& AUri) {
 }
 
 void TCustomWebViewControl::ExecuteScript(const WString& JavaScript) {
-  auto handler = MakeCom<TExecuteScriptCompletedHandler>(TControlRef(FSelf));
+  auto handler = MakeCallback<ICoreWebView2ExecuteScriptCompletedHandler>(
+      FSelf, [](TCustomWebViewControl* self, HRESULT result, LPCWSTR json) {
+        if (self->FOnExecuteScript) Raise(self->FOnExecuteScript, self, result, json ? WString(json) : WString());
+      });
   if (!FWebView) return;
   FWebView->ExecuteScript(JavaScript.c_str(), handler.get());
 }
@@ -706,10 +620,10 @@ bool TCustomWebViewControl::CapturePreview(IStream* AStream, COREWEBVIEW2_CAPTUR
 bool TCustomWebViewControl::StartCapture(IStream* stream, COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT format) {
   // The handler keeps the stream until the capture ends and lets it go before reporting, so a
   // file is complete and closed when OnCapturePreviewCompleted runs.
-  auto handler = MakeCom<TCapturePreviewCompletedHandler>(
-      TControlRef(FSelf), [target = ComPtr<IStream>(stream)](TCustomWebViewControl* self, HRESULT result) mutable {
+  auto handler = MakeCallback<ICoreWebView2CapturePreviewCompletedHandler>(
+      FSelf, [target = ComPtr<IStream>(stream)](TCustomWebViewControl* self, HRESULT result) mutable {
         target.reset();
-        if (self->FOnCapturePreviewCompleted) self->FOnCapturePreviewCompleted(self, result);
+        Raise(self->FOnCapturePreviewCompleted, self, result);
       });
   return CheckHResult(FWebView->CapturePreview(format, stream, handler.get()));
 }
@@ -718,9 +632,9 @@ bool TCustomWebViewControl::Print(ICoreWebView2PrintSettings* APrintSettings) {
   if (!FWebView) return false;
   auto webView16 = WebViewAs<ICoreWebView2_16>();
   if (!webView16) return CheckHResult(E_NOINTERFACE);
-  auto handler = MakeCom<TPrintCompletedHandler>(
-      TControlRef(FSelf), [](TCustomWebViewControl* self, HRESULT result, COREWEBVIEW2_PRINT_STATUS status) {
-        if (self->FOnPrintCompleted) self->FOnPrintCompleted(self, result, status);
+  auto handler = MakeCallback<ICoreWebView2PrintCompletedHandler>(
+      FSelf, [](TCustomWebViewControl* self, HRESULT result, COREWEBVIEW2_PRINT_STATUS status) {
+        Raise(self->FOnPrintCompleted, self, result, status);
       });
   return CheckHResult(webView16->Print(APrintSettings, handler.get()));
 }
@@ -729,9 +643,9 @@ bool TCustomWebViewControl::PrintToPDF(const WString& AResultFilePath, ICoreWebV
   if (!FWebView) return false;
   auto webView7 = WebViewAs<ICoreWebView2_7>();
   if (!webView7) return CheckHResult(E_NOINTERFACE);
-  auto handler = MakeCom<TPrintToPdfCompletedHandler>(
-      TControlRef(FSelf), [](TCustomWebViewControl* self, HRESULT result, BOOL isSuccessful) {
-        if (self->FOnPrintToPDFCompleted) self->FOnPrintToPDFCompleted(self, result, isSuccessful != 0);
+  auto handler = MakeCallback<ICoreWebView2PrintToPdfCompletedHandler>(
+      FSelf, [](TCustomWebViewControl* self, HRESULT result, BOOL isSuccessful) {
+        Raise(self->FOnPrintToPDFCompleted, self, result, isSuccessful != 0);
       });
   return CheckHResult(webView7->PrintToPdf(AResultFilePath.c_str(), APrintSettings, handler.get()));
 }
@@ -769,13 +683,13 @@ bool TCustomWebViewControl::SubscribeToCDPEvent(const WString& ACDPEventName) {
   ComPtr<ICoreWebView2DevToolsProtocolEventReceiver> receiver;
   if (!CheckHResult(FWebView->GetDevToolsProtocolEventReceiver(ACDPEventName.c_str(), receiver.put()))) return false;
   if (!receiver) return CheckHResult(E_POINTER);
-  auto handler = MakeCom<TDevToolsProtocolEventHandler>(
-      TControlRef(FSelf), [name = ACDPEventName](TCustomWebViewControl* self, ICoreWebView2*,
-                                                 ICoreWebView2DevToolsProtocolEventReceivedEventArgs* args) {
+  auto handler = MakeCallback<ICoreWebView2DevToolsProtocolEventReceivedEventHandler>(
+      FSelf, [name = ACDPEventName](TCustomWebViewControl* self, ICoreWebView2*,
+                                    ICoreWebView2DevToolsProtocolEventReceivedEventArgs* args) {
         if (!self->FOnDevToolsProtocolEventReceived) return;
         CoTaskMemString json;
         if (args && FAILED(args->get_ParameterObjectAsJson(json.put()))) json.reset();
-        self->FOnDevToolsProtocolEventReceived(self, name, json.str());
+        Raise(self->FOnDevToolsProtocolEventReceived, self, name, json.str());
       });
   using R = ICoreWebView2DevToolsProtocolEventReceiver;
   if (!CheckHResult(FEventRegistrations.Add(receiver.get(), &R::add_DevToolsProtocolEventReceived,

@@ -104,8 +104,6 @@ class TCoreWebView2EnvironmentOptions final : public ComObject<ICoreWebView2Envi
 #pragma GCC diagnostic pop
 #endif
 
-class TWebViewEventForwarder;
-
 // The expansion of `path` by the platform's environment rules; empty when there is nothing to
 // expand or expansion fails.
 WString ExpandEnvironmentPath(const WString& path);
@@ -251,10 +249,7 @@ class TCustomWebViewControl : public platform::TWinControl {
   TZoomFactorChangedEvent FOnZoomFactorChanged;
 
  private:
-  friend class TWebViewEventForwarder;
-  friend class TEnvironmentCompletedHandler;
-  friend class TControllerCompletedHandler;
-  friend class TExecuteScriptCompletedHandler;
+  friend struct TEventRows;
 
   using TSettingGetter = HRESULT (STDMETHODCALLTYPE ICoreWebView2Settings::*)(BOOL*);
   using TSettingSetter = HRESULT (STDMETHODCALLTYPE ICoreWebView2Settings::*)(BOOL);
@@ -277,13 +272,13 @@ class TCustomWebViewControl : public platform::TWinControl {
   // touch nothing of itself. Any program handler may run a loop, such as a message box's, in which
   // the user closes the form that owns the control.
   bool RaiseCreateWebViewCompleted(HRESULT result);
-  void RegisterEvents(TWebViewEventForwarder* forwarder);
-  // Subscribes one runtime event of `source`; adding an event to the control is one such line in
-  // RegisterEvents.
+  void RegisterEvents();
+  // Subscribes one runtime event of `source`, handled by `row`; adding an event to the control is
+  // one such line in RegisterEvents.
   template <class TSource, class THandler, class TSender, class TArgs>
   void Subscribe(TSource* source, HRESULT (STDMETHODCALLTYPE TSource::*add)(THandler*, EventRegistrationToken*),
-                 HRESULT (STDMETHODCALLTYPE TSource::*remove)(EventRegistrationToken), TWebViewEventForwarder* forwarder,
-                 void (TWebViewEventForwarder::*route)(TSender*, TArgs*));
+                 HRESULT (STDMETHODCALLTYPE TSource::*remove)(EventRegistrationToken),
+                 void (*row)(TCustomWebViewControl*, TSender*, TArgs*));
   void ApplyBounds();
   void MoveFocusIntoPage();
   void WebViewGotFocus();
@@ -314,8 +309,8 @@ class TCustomWebViewControl : public platform::TWinControl {
   TEventRegistrationList FEventRegistrations;
   std::set<WString> FDevToolsProtocolEventNames;
 
-  // Completion handlers and the event forwarder hold this weakly: the runtime may call them
-  // after the control is gone.
+  // The handlers the runtime holds refer to the control through this, weakly: the runtime may
+  // call them after the control is gone.
   std::shared_ptr<TCustomWebViewControl*> FSelf;
 };
 

@@ -479,7 +479,7 @@ TEST(WebViewEvents, EventsOfAReplacedWebViewStopAndTheNewOnesArrive) {
   });
   host.control->ReinitializeWebView();
   host.runtime.RunPending();
-  EXPECT_EQ(host.runtime.FireNavigationCompleted(true).Handlers, 1) << "one forwarder per creation";
+  EXPECT_EQ(host.runtime.FireNavigationCompleted(true).Handlers, 1) << "one handler per event and creation";
   EXPECT_EQ(completions, 1);
 }
 
