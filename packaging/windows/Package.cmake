@@ -1,7 +1,8 @@
-# Windows: the program and the loader it finds beside itself, in one folder, packed by CPack as
-# an NSIS installer (Program Files\Brisvane, a Start-menu shortcut, an uninstall entry) and as a
-# portable zip of the same two files: `cpack --preset windows`.
+# Windows: the program and the loader it finds beside itself, in one folder with the licence,
+# packed by CPack as an NSIS installer (a licence page, Program Files\Brisvane, a Start-menu
+# shortcut, an uninstall entry) and as a portable zip of the same files: `cpack --preset windows`.
 install(TARGETS brisvane RUNTIME DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 
 set(BRISVANE_WEBVIEW2_LOADER "" CACHE FILEPATH
     "Microsoft's WebView2Loader.dll (x64) to ship instead of ours; empty ships ours")
@@ -53,7 +54,7 @@ if(BRISVANE_WINDOWS_ICON)
 endif()
 set(CPACK_NSIS_INSTALLED_ICON_NAME brisvane.exe)
 set(CPACK_NSIS_MENU_LINKS brisvane.exe Brisvane)
-set(CPACK_NSIS_IGNORE_LICENSE_PAGE ON)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 # A 64-bit installer for a 64-bit program: it writes the uninstall entry in the 64-bit view.
 set(CPACK_NSIS_DEFINES "Target amd64-unicode

@@ -119,10 +119,10 @@ after(async () => {
 });
 
 describe('the installer, silently, in a fresh prefix', () => {
-  test('installs the two files, the Start-menu shortcut and the uninstall entry, with no runtime there', async () => {
+  test('installs the program, its loader and the licence, the Start-menu shortcut and the uninstall entry, with no runtime there', async () => {
     assert.equal(await wine('wine', [installerFile, '/S']), 0, 'the installer succeeds');
 
-    assert.deepEqual((await readdir(programFolder())).sort(), ['Uninstall.exe', 'WebView2Loader.dll', 'brisvane.exe']);
+    assert.deepEqual((await readdir(programFolder())).sort(), ['LICENSE.txt', 'Uninstall.exe', 'WebView2Loader.dll', 'brisvane.exe']);
     const shortcut = await readFile(join(startMenuFolder(), 'Brisvane.lnk'));
     const target = 'Program Files\\Brisvane\\brisvane.exe';
     assert.ok(shortcut.includes(Buffer.from(target, 'utf16le')) || shortcut.includes(Buffer.from(target, 'latin1')),
@@ -136,8 +136,8 @@ describe('the installer, silently, in a fresh prefix', () => {
     assert.equal(entry.DisplayIcon, 'C:\\Program Files\\Brisvane\\brisvane.exe');
     assert.equal(entry.UninstallString, '"C:\\Program Files\\Brisvane\\Uninstall.exe"');
     // The size in KiB of what was installed.
-    const installed = (await stat(join(programFolder(), 'brisvane.exe'))).size
-      + (await stat(join(programFolder(), 'WebView2Loader.dll'))).size;
+    let installed = 0;
+    for (const name of ['brisvane.exe', 'WebView2Loader.dll', 'LICENSE.txt']) installed += (await stat(join(programFolder(), name))).size;
     assert.ok(Math.abs(entry.EstimatedSize - installed / 1024) < 64, `EstimatedSize ${entry.EstimatedSize} KiB`);
 
     // The installer carries the program's icon, made from packaging/brisvane.svg.
@@ -148,15 +148,15 @@ describe('the installer, silently, in a fresh prefix', () => {
     assert.equal(installerIcon.large, programIcon.large);
     assert.equal(installerIcon.small, programIcon.small);
 
-    // The portable zip holds the same two files, in a folder of its own.
+    // The portable zip holds the same files, in a folder of its own.
     const unpacked = join(work, 'zip');
     await mkdir(unpacked);
     const result = spawnSync('cmake', ['-E', 'tar', 'xf', zipFile], { cwd: unpacked });
     assert.equal(result.status, 0, String(result.stderr));
     assert.deepEqual(await readdir(unpacked), ['brisvane-0.1.0-win64']);
     const top = join(unpacked, 'brisvane-0.1.0-win64');
-    assert.deepEqual((await readdir(top)).sort(), ['WebView2Loader.dll', 'brisvane.exe']);
-    for (const name of ['brisvane.exe', 'WebView2Loader.dll']) {
+    assert.deepEqual((await readdir(top)).sort(), ['LICENSE.txt', 'WebView2Loader.dll', 'brisvane.exe']);
+    for (const name of ['brisvane.exe', 'WebView2Loader.dll', 'LICENSE.txt']) {
       assert.ok((await readFile(join(top, name))).equals(await readFile(join(programFolder(), name))), name);
     }
   });
@@ -207,22 +207,25 @@ describe('the installer in front of a user', () => {
     await wine('wine', ['reg', 'delete', RUNTIME_KEY, '/reg:32', '/f']);
     const installer = launch(installerFile, '/D=C:\\Apps\\Brisvane');
     let warning = null;
+    let licencePage = false;
     try {
-      // Next, Next, Install: each press of OK moves the wizard on, and answers the box.
+      // Next, I Agree, Next, Install: each press of OK moves the wizard on, and answers the box.
       await waitFor('the installer to finish', async () => {
         const pressed = await probe('ok');
         const box = pressed.find((b) => b.text.includes('WebView2 Runtime'));
         if (box && !warning) warning = box.text;
+        if (pressed.some((b) => b.text.includes('License Agreement'))) licencePage = true;
         return (await Promise.race([installer.exited, new Promise((ok) => setTimeout(() => ok(null), 500))])) !== null;
       }, LONG * 2, 500);
     } finally {
       await installer.kill();
     }
+    assert.ok(licencePage, 'the installer showed the licence');
     assert.ok(warning, 'the installer told about the missing runtime');
     assert.match(warning, /not found/);
     assert.match(warning, /https:\/\/developer\.microsoft\.com\/microsoft-edge\/webview2\//);
     const folder = join(drive, 'Apps', 'Brisvane');
-    assert.deepEqual((await readdir(folder)).sort(), ['Uninstall.exe', 'WebView2Loader.dll', 'brisvane.exe']);
+    assert.deepEqual((await readdir(folder)).sort(), ['LICENSE.txt', 'Uninstall.exe', 'WebView2Loader.dll', 'brisvane.exe']);
     assert.equal((await registryValues(UNINSTALL_KEY)).UninstallString, '"C:\\Apps\\Brisvane\\Uninstall.exe"');
 
     assert.equal(await wine('wine', [join(folder, 'Uninstall.exe'), '/S']), 0);
