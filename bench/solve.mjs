@@ -4,10 +4,11 @@
 // wall time of a floor run (goal: 1.03 at most from 600 pieces on). The floor run opens the same
 // puzzle in the same browser without the guest bundle and replays the solver's drags on it: the
 // same mouse events at the same points, with the drag's waits (35 ms after the press, 18 ms
-// after each step, 140 ms after the release) and nothing else. What the solver's run takes above
-// the floor is the solver's own computation and the cost of its interception in the game's
-// frames; with --profile, a CPU profile of the page gives the solver's own share (goal: at most
-// 3 % of the run at 1000 pieces). Never fails on speed.
+// after each step, 140 ms after the release), the solver's presses of the zoom-out button, and
+// nothing else. What the solver's run takes above the floor is the solver's own computation and
+// the cost of its interception in the game's frames; with --profile, a CPU profile of the page
+// gives the solver's own share (goal: at most 3 % of the run at 1000 pieces). Never fails on
+// speed.
 //
 //   node bench/solve.mjs [--sizes 10x10,30x20,40x25] [--seed N] [--profile]
 import { parseArgs } from 'node:util';
@@ -16,8 +17,8 @@ import { launchBrowser } from '../tests/js/support/chromium.mjs';
 import { startFixtureServer } from '../tests/fixtures/server.mjs';
 import { openPage } from '../tests/js/solver-harness.mjs';
 import { clickPanel, statusText, waitForPanel } from '../tests/js/solver-panel-support.mjs';
+import { DRAG_MS, RECORD, chromiumFloor } from './floor.mjs';
 
-const DRAG_MS = 35 + 8 * 18 + 140;
 const GOAL = 1.05;
 const FLOOR_GOAL = 1.03;
 const SHARE_GOAL = 0.03;
@@ -74,46 +75,6 @@ function solverTime(profile) {
   return total / 1000; // microseconds to milliseconds
 }
 
-// Page side, with the solver: records every mouse event the game canvas gets, and the run's
-// time from the moment the panel shows it running until it no longer does.
-const RECORD = () => {
-  window.__drags = [];
-  const canvas = document.getElementById('game-canvas');
-  for (const type of ['mousemove', 'mousedown', 'mouseup']) {
-    canvas.addEventListener(type, (event) => {
-      window.__drags.push({ type, x: event.clientX, y: event.clientY, buttons: event.buttons });
-    });
-  }
-  window.__zooms = 0;
-  document.getElementById('game-zoom-out')?.addEventListener('mousedown', () => { window.__zooms += 1; });
-  const panel = document.getElementById('jigidi-solver-panel');
-  window.__run = {};
-  new MutationObserver(() => {
-    if (panel.hasAttribute('data-running')) window.__run.start ??= performance.now();
-    else if (window.__run.start !== undefined) window.__run.end ??= performance.now();
-  }).observe(panel, { attributes: true, attributeFilter: ['data-running'] });
-};
-
-// Page side, without the solver: the floor's driver. It dispatches the recorded events on the
-// game canvas as the solver's drag makes them, with the drag's waits, and nothing else.
-const FLOOR = async (events) => {
-  const canvas = document.getElementById('game-canvas');
-  const wait = (ms) => new Promise((done) => setTimeout(done, ms));
-  const start = performance.now();
-  for (const e of events) {
-    canvas.dispatchEvent(new MouseEvent(e.type, {
-      bubbles: true, cancelable: true, view: window, clientX: e.x, clientY: e.y, button: 0, buttons: e.buttons,
-    }));
-    if (e.type === 'mousedown') await wait(35);
-    else if (e.type === 'mouseup') await wait(140);
-    else if (e.buttons === 1) await wait(18);
-  }
-  return {
-    time: performance.now() - start,
-    complete: document.getElementById('body').classList.contains('game-complete'),
-  };
-};
-
 const load = () => loadavg()[0].toFixed(1);
 
 const browser = await launchBrowser();
@@ -143,7 +104,7 @@ try {
       await page.waitForFunction(() => window.__run.end !== undefined, null, { timeout: 3600000, polling: 1000 });
       const own = cdp ? solverTime((await cdp.send('Profiler.stop')).profile) : null;
       solved = await page.evaluate(() => ({
-        wall: window.__run.end - window.__run.start, drags: window.__drags, zooms: window.__zooms,
+        wall: window.__run.end - window.__run.start, drags: window.__drags,
         moves: window.__solverProbe.moves,
       }));
       solved.own = own;
@@ -154,25 +115,14 @@ try {
     }
 
     // The floor: the same page and layout, no bundle, the same drags.
-    const floorPage = await openPage(browser, url, { solver: false });
-    await floorPage.setViewportSize(viewport);
-    let floor;
-    try {
-      await floorPage.waitForFunction(() => !document.getElementById('body').classList.contains('game-loading'),
-        null, { timeout: 120000 });
-      await floorPage.waitForTimeout(500);
-      const loadBefore = load();
-      floor = await floorPage.evaluate(FLOOR, solved.drags);
-      floor.load = `${loadBefore} to ${load()}`;
-    } finally {
-      await floorPage.close();
-    }
+    const floor = await chromiumFloor(browser, url, solved.drags, viewport);
 
     const { moves, wall } = solved;
     const perPiece = moves / count;
     const ratio = wall / (moves * DRAG_MS);
     const overFloor = wall / floor.time;
     const presses = solved.drags.filter((e) => e.type === 'mousedown').length;
+    const zooms = solved.drags.filter((e) => e.type === 'zoom').length;
     const met = (value, goal) => (value <= goal ? 'met' : 'missed');
     console.log(`${String(count).padStart(5)} pieces on ${width}x${height}: ${moves} drags, `
       + `${perPiece.toFixed(3)} drags per piece (goal ≤ ${GOAL}: ${met(perPiece, GOAL)}), `
@@ -181,7 +131,7 @@ try {
     console.log(`      floor: ${presses} drags replayed in ${(floor.time / 1000).toFixed(1)} s`
       + ` (the game ${floor.complete ? 'reported' : 'did NOT report'} completion),`
       + ` solver / floor ${overFloor.toFixed(3)}${count >= 600 ? ` (goal ≤ ${FLOOR_GOAL}: ${met(overFloor, FLOOR_GOAL)})` : ''}`);
-    if (solved.zooms) console.log(`      the run zoomed out ${solved.zooms} times, which the floor does not replay`);
+    if (zooms) console.log(`      the run zoomed out ${zooms} times, and the floor as often`);
     if (solved.own !== null) {
       const share = solved.own / wall;
       console.log(`      the solver's own computation: ${(solved.own / 1000).toFixed(1)} s, ${(100 * share).toFixed(1)} % `

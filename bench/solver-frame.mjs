@@ -1,19 +1,29 @@
-// What the guest solver costs the game, in Debian's Chromium:
+// What the guest solver costs the game, in Debian's Chromium and in the program:
 //  1. a game frame that draws 600 piece canvases onto the game canvas, without the solver and
-//     with it, sampled alternately; prints the median ratio per frame rasterised (goal: 1.10 at
-//     most) and for the bare drawing calls (goal: 1.5 at most). Two kinds of frame: one transform
-//     for the whole frame (as the local puzzle site draws), and a save, translate and restore
-//     around every piece;
+//     with it; prints the median ratio per frame rasterised (goal: 1.10 at most) and for the bare
+//     drawing calls (goal: 1.5 at most). Three kinds of frame: one transform for the whole frame
+//     (as the local puzzle site draws), a save, translate and restore around every piece, and a
+//     setTransform for every piece. In Chromium both sides are sampled alternately in one page;
+//     in the program (our WebKitGTK engine on Xvfb), where nothing reaches into the page, the page
+//     measures itself in launches that alternate: on the site's host name, where the program
+//     injects the guest bundle, and on a route page, where it injects nothing;
 //  2. pickup() of the bottom-most piece of a 1,000-piece heap on the local puzzle site, per call,
-//     with its masks warm and cold (goal for warm: 2 ms at most).
+//     with its masks warm and cold (goal for warm: 2 ms at most), in Chromium.
 // Prints the numbers and whether each goal is met; never fails on speed.
 //
 //   node bench/solver-frame.mjs [--runs N] [--frames N] [--calls N] [--pieces N] [--frames-only]
+//                               [--program build/dev/bin/brisvane] [--launches N] [--chromium-only]
 import { parseArgs } from 'node:util';
 import { loadavg } from 'node:os';
+import { readFile } from 'node:fs/promises';
+import { join, resolve } from 'node:path';
 import { launchBrowser, serve } from '../tests/js/support/chromium.mjs';
 import { guestBundle, pagesRoot } from '../tests/js/solver-harness.mjs';
 import { startFixtureServer } from '../tests/fixtures/server.mjs';
+import {
+  launch, repoRoot, requestClose, startDesktop, waitFor, windowsTitled,
+} from '../tests/e2e/support/desktop.mjs';
+import { startPageServer } from '../tests/e2e/support/pages.mjs';
 
 const HEAP = 1000;
 const GOALS = { rasterised: 1.10, 'drawing calls': 1.5 };
@@ -26,13 +36,17 @@ const { values } = parseArgs({
     calls: { type: 'string', default: '20' },
     pieces: { type: 'string', default: '600' },
     'frames-only': { type: 'boolean', default: false },
+    program: { type: 'string', default: join(repoRoot, 'build/dev/bin/brisvane') },
+    launches: { type: 'string', default: '3' },
+    'chromium-only': { type: 'boolean', default: false },
   },
 });
 const runs = Number(values.runs);
 const frames = Number(values.frames);
 const calls = Number(values.calls);
 const pieces = Number(values.pieces);
-for (const [name, n] of [['runs', runs], ['frames', frames], ['calls', calls], ['pieces', pieces]]) {
+const launches = Number(values.launches);
+for (const [name, n] of [['runs', runs], ['frames', frames], ['calls', calls], ['pieces', pieces], ['launches', launches]]) {
   if (!Number.isInteger(n) || n < 1) throw new Error(`bad --${name}: ${values[name]}`);
 }
 
@@ -45,8 +59,11 @@ const ms = (n) => `${n.toFixed(3)} ms`;
 
 // A game-like page: a picture, round-ish pieces cut from it, and a frame that redraws them all
 // under a zoom transform, as a puzzle game does on every change: with one setTransform for the
-// frame, or with a save, translate and restore around each piece.
+// frame, with a save, translate and restore around each piece, or with a setTransform for each
+// piece. It has the marks of a guest's puzzle page, so that the program takes it for one.
+const KINDS = ['one transform', 'save/translate per piece', 'setTransform per piece'];
 const FRAME_PAGE = `<!doctype html><meta charset="utf-8"><script src="/kit.js"></script>
+<a id="account-status" class="guest"></a>
 <div id="body"><div id="game"><canvas width="1200" height="900"></canvas></div></div>
 <script>
   'use strict';
@@ -74,7 +91,7 @@ const FRAME_PAGE = `<!doctype html><meta charset="utf-8"><script src="/kit.js"><
         context.setTransform(0.8, 0, 0, 0.8, 0, 0);
         for (const p of pieces) context.drawImage(p.canvas, p.x, p.y);
       },
-      'per piece': () => {
+      'save/translate per piece': () => {
         context.setTransform(1, 0, 0, 1, 0, 0);
         context.clearRect(0, 0, game.width, game.height);
         context.setTransform(0.8, 0, 0, 0.8, 0, 0);
@@ -83,6 +100,14 @@ const FRAME_PAGE = `<!doctype html><meta charset="utf-8"><script src="/kit.js"><
           context.translate(p.x, p.y);
           context.drawImage(p.canvas, 0, 0);
           context.restore();
+        }
+      },
+      'setTransform per piece': () => {
+        context.setTransform(1, 0, 0, 1, 0, 0);
+        context.clearRect(0, 0, game.width, game.height);
+        for (const p of pieces) {
+          context.setTransform(0.8, 0, 0, 0.8, 0.8 * p.x, 0.8 * p.y);
+          context.drawImage(p.canvas, 0, 0);
         }
       },
     };
@@ -100,6 +125,27 @@ const FRAME_PAGE = `<!doctype html><meta charset="utf-8"><script src="/kit.js"><
     }
     return (performance.now() - start) / frames;
   };
+  // In the program, which nothing drives from outside, the page measures itself when asked
+  // (?measure=with or ?measure=without) and posts the median time per frame of each kind. The
+  // side with the solver waits for the load that has it: the first load only learns the account.
+  const asked = new URLSearchParams(location.search);
+  if (asked.has('measure')) addEventListener('load', async () => {
+    if (asked.get('measure') === 'with' && !window.__jigidiSolverInstalled) return;
+    await window.setUp(Number(asked.get('pieces')));
+    const [runs, frames] = [Number(asked.get('runs')), Number(asked.get('frames'))];
+    const median = (list) => list.sort((a, b) => a - b)[list.length >> 1];
+    const result = {};
+    for (const kind of ${JSON.stringify(KINDS)}) {
+      for (const flush of [true, false]) {
+        window.sample(kind, frames, flush);
+        const times = [];
+        for (let run = 0; run < runs; run += 1) times.push(window.sample(kind, frames, flush));
+        result[kind + ', ' + (flush ? 'rasterised' : 'drawing calls')] = median(times);
+      }
+    }
+    fetch('/report', { method: 'POST', body: JSON.stringify({
+      solver: window.__jigidiSolverInstalled === true, result }) });
+  });
 </script>`;
 
 // The platform's own canvas members, saved before the solver installs, so that a sample can be
@@ -121,7 +167,7 @@ async function frameBench(browser) {
     const recorded = await page.evaluate(() => window.__solverProbe.pieces().length);
     if (recorded !== pieces) throw new Error(`the solver recorded ${recorded} pieces, not ${pieces}`);
     const results = {};
-    for (const kind of ['one transform', 'per piece']) {
+    for (const kind of KINDS) {
       for (const flush of [true, false]) {
         results[`${kind}, ${flush ? 'rasterised' : 'drawing calls'}`] = await page.evaluate(([kind, runs, frames, flush]) => {
           const sides = { plain: [], solved: [] };
@@ -215,19 +261,67 @@ async function pickupBench(browser) {
   }
 }
 
+// The program's side: launches alternate between the page with the solver (on the site's host
+// name) and without it (a route page), each page measuring itself; the ratio per pair of launches.
+async function programFrameBench() {
+  // Kit and page in one document, served with a place for the page's report.
+  const kit = await readFile(join(pagesRoot, 'kit.js'), 'utf8');
+  const server = await startPageServer({
+    '/bench.html': FRAME_PAGE.replace('<script src="/kit.js"></script>', () => `<script>${kit}</script>`),
+  });
+  const { reports } = server;
+  const desktop = await startDesktop();
+  const sides = { with: [], without: [] };
+  try {
+    for (let i = 0; i < launches; i += 1) {
+      for (const side of i % 2 ? ['without', 'with'] : ['with', 'without']) {
+        const host = side === 'with' ? 'localhost' : '127.0.0.1';
+        const query = new URLSearchParams({ measure: side, pieces, runs, frames });
+        reports.length = 0;
+        const program = await launch(desktop, [`${server.origin.replace('127.0.0.1', host)}/bench.html?${query}`],
+          { program: resolve(values.program) });
+        try {
+          const report = await waitFor(`the frames ${side} the solver`, () => reports[0], 600000, 200);
+          if (report.solver !== (side === 'with')) throw new Error(`the page ${side} the solver had it: ${report.solver}`);
+          sides[side].push(report.result);
+          const window = (await windowsTitled(desktop, '.*', program.child.pid)).find((w) => w.outer.width >= 1000);
+          if (window) await requestClose(desktop, window.id);
+          await waitFor('the program to end', () => program.child.exitCode !== null || program.child.signalCode !== null,
+            10000).catch(() => {});
+        } finally {
+          await program.cleanup();
+        }
+      }
+    }
+  } finally {
+    await desktop.stop();
+    await server.close();
+  }
+  return Object.fromEntries(Object.keys(sides.with[0]).map((name) => [name, {
+    plain: sides.without.map((r) => r[name]),
+    solved: sides.with.map((r) => r[name]),
+    ratios: sides.with.map((r, i) => r[name] / sides.without[i][name]),
+  }]));
+}
+
+function printFrames(frame) {
+  for (const [name, times] of Object.entries(frame)) {
+    const ratio = median(times.ratios);
+    const goal = GOALS[name.split(', ')[1]];
+    console.log(`  ${name.padEnd(39)} without ${ms(median(times.plain))}  with ${ms(median(times.solved))}`
+      + `  median ratio ${ratio.toFixed(3)} (goal ≤ ${goal}: ${ratio <= goal ? 'met' : 'NOT met'})`);
+  }
+}
+
 const load = () => loadavg().map((n) => n.toFixed(1)).join(' ');
 const browser = await launchBrowser();
 try {
   console.log(`load average at start: ${load()}`);
-  console.log(`solver frame cost: ${pieces} piece canvases per frame, ${runs} alternating runs of ${frames} frames`);
+  console.log(`solver frame cost in Chromium: ${pieces} piece canvases per frame, ${runs} alternating runs of ${frames} frames`);
   const frame = await frameBench(browser);
-  for (const [name, times] of Object.entries(frame)) {
-    const ratio = median(times.ratios);
-    const goal = GOALS[name.split(', ')[1]];
-    console.log(`  ${name.padEnd(29)} without ${ms(median(times.plain))}  with ${ms(median(times.solved))}`
-      + `  median ratio ${ratio.toFixed(3)} (goal ≤ ${goal}: ${ratio <= goal ? 'met' : 'NOT met'})`);
-  }
+  printFrames(frame);
   console.log(`  (without: the platform's ${Object.values(frame)[0].replaced.join(', ')} put back)`);
+  console.log(`load average: ${load()}`);
   if (!values['frames-only']) {
     const pickup = await pickupBench(browser);
     const warm = median(pickup.warm);
@@ -236,7 +330,12 @@ try {
     console.log(`  cold masks     median ${ms(median(pickup.cold))} per call`);
     console.log(`  warm masks     median ${ms(warm)} per call (goal ≤ ${PICKUP_GOAL_MS} ms: ${warm <= PICKUP_GOAL_MS ? 'met' : 'NOT met'})`);
   }
-  console.log(`load average at end: ${load()}`);
 } finally {
   await browser.close();
+}
+if (!values['chromium-only']) {
+  console.log(`solver frame cost in the program (WebKitGTK): ${launches} launches on each side, alternating, `
+    + `each the median of ${runs} runs of ${frames} frames`);
+  printFrames(await programFrameBench());
+  console.log(`load average at end: ${load()}`);
 }

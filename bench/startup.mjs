@@ -1,14 +1,16 @@
-// Start to first page loaded: our program against WebKitGTK's MiniBrowser on the same local page,
-// runs alternating, on one Xvfb of our own. Prints medians and the median ratio; never fails on speed.
+// Start to first page loaded: our program against a bare WebKitGTK host (bench/BareHost.cpp: a
+// window and a web view, nothing else) on the same local page, runs alternating, on one Xvfb of
+// our own. Prints medians, the median start-up ratio and the ratio of the peak memory of the UI
+// processes, each beside its goal; never fails on speed.
 //
-//   node bench/startup.mjs [--runs N] [--program path] [--minibrowser path] [--warmup N]
+//   node bench/startup.mjs [--runs N] [--program path] [--host path] [--warmup N]
 //                          [--shared-gst-registry]
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:http';
 import { existsSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { mkdtemp, mkdir, rm } from 'node:fs/promises';
 import { loadavg, tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 
@@ -16,7 +18,8 @@ const repoRoot = resolve(fileURLToPath(new URL('..', import.meta.url)));
 const LOAD_TIMEOUT_MS = 30000;
 // Long enough for a clean GTK exit, short enough not to stall the series.
 const GRACE_MS = 3000;
-const GOAL = 0.75;
+const GOALS = { startup: 1.00, memory: 1.03 };
+const REFERENCE = 'bare WebKitGTK host';
 
 const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
 // Races `promise` against `ms`; the timer goes once decided, so no stale timer keeps node alive.
@@ -36,11 +39,13 @@ function options() {
     options: {
       runs: { type: 'string', default: '7' },
       program: { type: 'string', default: join(repoRoot, 'build/dev/bin/brisvane') },
-      minibrowser: { type: 'string', default: '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser' },
+      // Built beside the program; any other WebKitGTK program (MiniBrowser) can stand in.
+      host: { type: 'string' },
+      minibrowser: { type: 'string' },
       // Untimed pairs first, so the first timed run does not alone pay for a cold disk cache.
       warmup: { type: 'string', default: '1' },
-      // MiniBrowser's UI process initialises GStreamer, which rescans every plugin into a registry
-      // under a fresh XDG_CACHE_HOME; this keeps one registry for the whole series instead.
+      // A UI process that initialises GStreamer (MiniBrowser's does) rescans every plugin into a
+      // registry under a fresh XDG_CACHE_HOME; this keeps one registry for the whole series instead.
       'shared-gst-registry': { type: 'boolean', default: false },
     },
   });
@@ -55,7 +60,7 @@ function options() {
     runs: count('runs'),
     warmup: count('warmup'),
     program: resolve(values.program),
-    minibrowser: resolve(values.minibrowser),
+    host: resolve(values.host ?? values.minibrowser ?? join(dirname(resolve(values.program)), 'bare-webkitgtk-host')),
     sharedGstRegistry: values['shared-gst-registry'],
   };
 }
@@ -228,13 +233,13 @@ function median(values) {
 
 const fmtMs = (v) => (v === null ? 'n/a' : `${v.toFixed(0)} ms`);
 const fmtMiB = (v) => (v === null ? 'n/a' : `${(v / 1024).toFixed(1)} MiB`);
-const fmtRatio = (v) => (v === null ? 'n/a' : v.toFixed(2));
+const fmtRatio = (v) => (v === null ? 'n/a' : v.toFixed(3));
 
 async function main() {
   const opts = options();
   const subjects = [
     { name: 'brisvane', path: opts.program, results: [] },
-    { name: 'MiniBrowser', path: opts.minibrowser, results: [] },
+    { name: REFERENCE, path: opts.host, results: [] },
   ];
   for (const s of subjects) if (!existsSync(s.path)) console.log(`warning: ${s.name} not found at ${s.path}`);
 
@@ -255,7 +260,7 @@ async function main() {
   try {
     console.log(`startup to first page loaded: ${subjects[0].name} vs ${subjects[1].name}, ` +
       `${opts.runs} timed runs each alternating (after ${opts.warmup} warm-up pair(s)), on Xvfb ${xvfb.display}`);
-    for (const s of subjects) console.log(`  ${s.name.padEnd(12)} ${s.path}`);
+    for (const s of subjects) console.log(`  ${s.name.padEnd(20)} ${s.path}`);
     if (sharedDir) console.log('  one GStreamer registry shared by all runs (--shared-gst-registry)');
     // Other work on the machine skews both sides; the paired ratio absorbs some of it, not all.
     console.log(`  load average at start: ${loadavg().map((v) => v.toFixed(2)).join(' ')}`);
@@ -266,7 +271,7 @@ async function main() {
         const r = await measure(server, xvfb.display, s, id, extraEnv);
         if (i >= 0) s.results.push(r);
         const line = r.failure ? `FAILED: ${r.failure}` : `${fmtMs(r.ms)}  VmHWM ${fmtMiB(r.kib)}`;
-        console.log(`${label.padEnd(10)} ${s.name.padEnd(12)} ${line}`);
+        console.log(`${label.padEnd(10)} ${s.name.padEnd(20)} ${line}`);
         if (r.failure && r.output) console.log(r.output.replace(/^/gm, '    | '));
       }
     }
@@ -292,16 +297,17 @@ async function main() {
 
   console.log(`load average at end: ${loadavg().map((v) => v.toFixed(2)).join(' ')}`);
   console.log('');
-  console.log(`${''.padEnd(12)} ${'loaded (median)'.padEnd(16)} ${'VmHWM (median)'.padEnd(15)} runs loaded`);
+  console.log(`${''.padEnd(20)} ${'loaded (median)'.padEnd(16)} ${'VmHWM (median)'.padEnd(15)} runs loaded`);
   for (const s of summary) {
-    console.log(`${s.name.padEnd(12)} ${fmtMs(s.ms).padEnd(16)} ${fmtMiB(s.kib).padEnd(15)} ${s.ok}/${s.results.length}`);
+    console.log(`${s.name.padEnd(20)} ${fmtMs(s.ms).padEnd(16)} ${fmtMiB(s.kib).padEnd(15)} ${s.ok}/${s.results.length}`);
   }
+  const verdict = (value, goal) => (value === null ? '' : value <= goal ? ' (met)' : ' (not met)');
   const ratio = median(ratios);
-  const verdict = ratio === null ? '' : ratio <= GOAL ? ' (met)' : ' (not met)';
-  console.log(`startup ratio ${ours.name}/${theirs.name} (median of ${ratios.length} pairs): ${fmtRatio(ratio)}` +
-    `   goal: at most ${GOAL}${verdict}`);
+  console.log(`startup ratio ${ours.name} / ${theirs.name} (median of ${ratios.length} pairs): ${fmtRatio(ratio)}` +
+    `   goal: at most ${GOALS.startup.toFixed(2)}${verdict(ratio, GOALS.startup)}`);
   const memRatio = summary[0].kib !== null && summary[1].kib !== null ? summary[0].kib / summary[1].kib : null;
-  console.log(`memory ratio ${ours.name}/${theirs.name} (VmHWM medians): ${fmtRatio(memRatio)}`);
+  console.log(`memory ratio ${ours.name} / ${theirs.name} (VmHWM medians): ${fmtRatio(memRatio)}` +
+    `   goal: at most ${GOALS.memory.toFixed(2)}${verdict(memRatio, GOALS.memory)}`);
   for (const s of subjects) {
     s.results.forEach((r, i) => { if (r.failure) console.log(`failed: ${s.name} run ${i + 1}: ${r.failure}`); });
   }
@@ -314,7 +320,7 @@ async function main() {
 main().catch((error) => {
   if (String(error.code).startsWith('ERR_PARSE_ARGS')) {
     console.error(`${error.message}\nusage: node bench/startup.mjs [--runs N] [--program path] ` +
-      '[--minibrowser path] [--warmup N] [--shared-gst-registry]');
+      '[--host path] [--warmup N] [--shared-gst-registry]');
     process.exitCode = 2;
     return;
   }
