@@ -56,24 +56,35 @@ int ShowMessageBox(NativeWindow owner, const String& text, const String& caption
 }  // namespace native
 
 // What a backend reports. Each entry runs its work guarded: no exception leaves it.
+//
+// Every backend reports every entry, except those marked "may be left out", each of which says
+// where its windowing system gives it nothing to report.
 struct TWinControlImpl {
-  // The system made or destroyed the window of `control` (also when a parent's destruction takes
-  // it along).
+  // The system made the window of `control`, before the creation hook has returned it. May be left
+  // out where the system sends nothing to a window while making it (GTK): the hook's result is
+  // the same news.
   static void WindowCreated(TWinControl* control, NativeWindow window);
+  // The system destroyed the window of `control` (also when a parent's destruction takes it along).
   static void WindowDestroyed(TWinControl* control, NativeWindow window);
   // A form's client area has its new size: lay its controls out.
   static void ClientResized(TForm* form);
-  // The user or the system moved or sized a form's frame.
+  // The user or the system moved or sized a form's frame, which is then at `frame` (screen
+  // coordinates); its client area may not have its new size yet.
   static void FormMoved(TForm* form, const TRect& frame);
   static void CloseRequested(TForm* form);
   // The keyboard focus moved to `control` (none: to the form itself or away).
   static void FocusMovedTo(TForm* form, TWinControl* control);
-  // The form's own window got the focus: it hands it on.
+  // The form's own window got the focus: it hands it on. May be left out where the system keeps a
+  // window's focused widget and gives the focus back to it when the window is activated (GTK).
   static void FormFocused(TForm* form);
   static void WindowStateChanged(TForm* form, unsigned command);
   // A keyboard message in `control`'s window; true when the form's shortcut handling took it.
+  // May be left out where a control's window gets no key messages of its own (GTK: keys go to the
+  // focused widget, and the only one in a control is the web view, whose engine offers them to the
+  // control as accelerator keys).
   static bool KeyMessage(TWinControl* control, const TWMKey& key);
-  // A message that reached the control's window from outside the posted-message queue.
+  // A message that reached the control's window from outside the posted-message queue. May be
+  // left out where nothing outside the layer can send a window a message (GTK).
   static std::intptr_t Dispatch(TWinControl* control, TMessage& message);
   static void DeliverPosted();
   static void TimerTick(TTimer* timer);

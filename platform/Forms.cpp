@@ -416,12 +416,12 @@ void TWinControlImpl::ClientResized(TForm* form) {
 }
 
 void TWinControlImpl::FormMoved(TForm* form, const TRect& frame) {
-  // A form's bounds are those of its frame; they follow whatever the user or the system does.
+  // A form's bounds are those of its frame; they follow whatever the user or the system does. Its
+  // controls follow the client area, which ClientResized reports.
   Guarded([&] {
     const bool resized = frame.Width() != form->FBounds.Width() || frame.Height() != form->FBounds.Height();
     form->FBounds = frame;
     if (resized) form->Resize();
-    form->AlignControls();
   });
 }
 

@@ -125,6 +125,17 @@ gboolean OnMap(GtkWidget* widget, GdkEvent*, gpointer data) {
   return FALSE;
 }
 
+// The user or the window manager moved or sized the window. Reported from the first fit of the
+// frame on (OnMap): before, the form's bounds are those it asked for, which that fit needs.
+gboolean OnConfigure(GtkWidget* widget, GdkEventConfigure*, gpointer form) {
+  if (!g_object_get_data(G_OBJECT(widget), kFrameFittedKey)) return FALSE;
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(gtk_widget_get_window(widget), &frame);
+  TWinControlImpl::FormMoved(static_cast<TForm*>(form),
+                             TRect{frame.x, frame.y, frame.x + frame.width, frame.y + frame.height});
+  return FALSE;
+}
+
 // The deferred first show of a form; nothing when the form is gone or hidden meanwhile.
 gboolean ShowFromLoop(gpointer life) {
   Guarded([&] {
@@ -194,6 +205,7 @@ TFormWindow native::CreateFormWindow(TForm* form, const TCreateParams& params, c
   g_signal_connect_after(window, "set-focus", G_CALLBACK(OnSetFocus), form);
   g_signal_connect(window, "window-state-event", G_CALLBACK(OnWindowState), form);
   g_signal_connect(window, "map-event", G_CALLBACK(OnMap), form);
+  g_signal_connect(window, "configure-event", G_CALLBACK(OnConfigure), form);
   reinterpret_cast<ClientArea*>(client)->Form = form;
   return TFormWindow{window, client};
 }

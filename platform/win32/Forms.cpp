@@ -63,12 +63,17 @@ bool Report(TWinControl* control, HWND window, UINT msg, WPARAM wParam, LPARAM l
   auto* form = dynamic_cast<TForm*>(control);
   switch (msg) {
     case WM_WINDOWPOSCHANGED: {
+      // The default handling goes on to send WM_SIZE and WM_MOVE.
       RECT rect;
       if (form && GetWindowRect(window, &rect)) {
         TWinControlImpl::FormMoved(form, TRect{rect.left, rect.top, rect.right, rect.bottom});
       }
       return false;
     }
+    case WM_SIZE:
+      // Also where only the frame changed (FrameChanged): the client area has a new size then too.
+      if (form) TWinControlImpl::ClientResized(form);
+      return false;
     case WM_CLOSE:
       if (!form) return false;
       TWinControlImpl::CloseRequested(form);

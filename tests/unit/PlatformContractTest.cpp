@@ -84,20 +84,24 @@ struct TBoxes {
   TBoxes& operator=(const TBoxes&) = delete;
 };
 
-// Sizes a form's window as the user would, through the windowing system itself.
-void ResizeNatively(TForm* form, int dw, int dh) {
+// Moves and sizes a form's window as the user does through the window manager: from outside the
+// program, by the windowing system itself.
+void MoveAndResizeNatively(TForm* form, int dx, int dy, int dw, int dh) {
 #ifdef _WIN32
   HWND window = static_cast<HWND>(form->Handle());
   RECT rect;
   ASSERT_TRUE(GetWindowRect(window, &rect));
-  SetWindowPos(window, nullptr, 0, 0, rect.right - rect.left + dw, rect.bottom - rect.top + dh,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(window, nullptr, rect.left + dx, rect.top + dy, rect.right - rect.left + dw,
+               rect.bottom - rect.top + dh, SWP_NOZORDER | SWP_NOACTIVATE);
 #else
-  GtkWindow* window = GTK_WINDOW(form->Handle());
-  int width = 0;
-  int height = 0;
-  gtk_window_get_size(window, &width, &height);
-  gtk_window_resize(window, width + dw, height + dh);
+  // What a window manager does: configure the X window itself, past GtkWindow's own requests.
+  GdkWindow* window = gtk_widget_get_window(static_cast<GtkWidget*>(form->Handle()));
+  ASSERT_NE(window, nullptr);
+  int x = 0;
+  int y = 0;
+  gdk_window_get_origin(window, &x, &y);
+  gdk_window_move_resize(window, x + dx, y + dy, gdk_window_get_width(window) + dw,
+                         gdk_window_get_height(window) + dh);
 #endif
 }
 
@@ -299,7 +303,7 @@ TEST(Bounds, ChildrenFollowTheirParentsResize) {
   FreeComponent(panel);
 }
 
-TEST(Bounds, AFormsClientControlsFollowTheWindowTheUserResizes) {
+TEST(Bounds, AFormAndItsClientControlsFollowTheWindowTheUserMovesAndResizes) {
   auto* form = new TForm(nullptr);
   form->SetBounds(0, 0, 400, 300);
   auto* filling = new TWinControl(form);
@@ -315,12 +319,23 @@ TEST(Bounds, AFormsClientControlsFollowTheWindowTheUserResizes) {
   };
   ASSERT_TRUE(PumpUntil(fillsTheClient));
   const platform::TRect before = form->ClientRect();
+  const platform::TRect frameBefore{form->Left(), form->Top(), form->Left() + form->Width(),
+                                    form->Top() + form->Height()};
+  int resizes = 0;
+  form->OnResize = [&](TWinControl*) { ++resizes; };
 
-  ResizeNatively(form, 200, 150);
+  MoveAndResizeNatively(form, 30, 20, 200, 150);
   ASSERT_TRUE(PumpUntil([&] { return form->ClientRect().Width() == before.Width() + 200; }))
       << "client width " << form->ClientRect().Width() << ", was " << before.Width();
   EXPECT_TRUE(PumpUntil(fillsTheClient));
   EXPECT_EQ(form->ClientRect().Height(), before.Height() + 150);
+  // The form's own bounds are its frame's, and follow it.
+  EXPECT_TRUE(PumpUntil([&] { return form->Width() == frameBefore.Width() + 200; }))
+      << "form width " << form->Width() << ", was " << frameBefore.Width();
+  EXPECT_EQ(form->Height(), frameBefore.Height() + 150);
+  EXPECT_EQ(form->Left(), frameBefore.Left + 30);
+  EXPECT_EQ(form->Top(), frameBefore.Top + 20);
+  EXPECT_GE(resizes, 1) << "OnResize follows the user's resize";
   EXPECT_EQ(filling->Left(), 0);
   EXPECT_EQ(filling->Top(), 0);
   EXPECT_EQ(placed->Left(), 7);
