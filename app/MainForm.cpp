@@ -9,6 +9,7 @@
 #include "PageProtocol.h"
 #include "ScriptResources.h"
 #include "platform/System.h"
+#include "text/Escapes.h"
 
 namespace app {
 
@@ -245,7 +246,7 @@ void TMainForm::RenameTimerTimer(platform::TTimer*) {
   const bool onOrigin = origin && DocumentOrigin(Browser1->LocationURL()) == origin;
   const String names = JsonStringArray(onOrigin ? RouteNames(FLaunchUrl) : std::vector<String>());
   Browser1->ExecuteScript(platform::FromUtf8(scripts::kRenameScript) + UTF16("(") + names + UTF16(",") +
-                          JsonString(origin.value_or(String())) + UTF16(");"));
+                          text::JsonQuoted(origin.value_or(String())) + UTF16(");"));
 }
 
 }  // namespace app

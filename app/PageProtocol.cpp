@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "text/Ascii.h"
+#include "text/Escapes.h"
 #include "text/Unicode.h"
 
 namespace app {
@@ -29,37 +31,32 @@ bool IsHidingCharacter(platform::Char c) {
          (c >= 0x2066 && c <= 0x2069);                 // isolates
 }
 
-int HexValue(platform::Char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Decodes runs of percent-escapes as UTF-8; a run that is not valid UTF-8 stays as written.
-String PercentDecode(const String& text) {
+String PercentDecode(const String& escaped) {
   String out;
   size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] != '%') {
-      out.push_back(text[i++]);
+  while (i < escaped.size()) {
+    if (escaped[i] != '%') {
+      out.push_back(escaped[i++]);
       continue;
     }
     size_t j = i;
     std::string bytes;
-    while (j + 2 < text.size() && text[j] == '%' && HexValue(text[j + 1]) >= 0 && HexValue(text[j + 2]) >= 0) {
-      bytes.push_back(static_cast<char>(HexValue(text[j + 1]) * 16 + HexValue(text[j + 2])));
+    while (j + 2 < escaped.size() && escaped[j] == '%' && text::HexDigitValue(escaped[j + 1]) >= 0 &&
+           text::HexDigitValue(escaped[j + 2]) >= 0) {
+      bytes.push_back(
+          static_cast<char>(text::HexDigitValue(escaped[j + 1]) * 16 + text::HexDigitValue(escaped[j + 2])));
       j += 3;
     }
     if (bytes.empty()) {
-      out.push_back(text[i++]);
+      out.push_back(escaped[i++]);
       continue;
     }
     const String decoded = platform::FromUtf8(bytes);
     if (decoded.find(platform::Char(0xFFFD)) == String::npos) {
       out += decoded;
     } else {
-      out.append(text, i, j - i);
+      out.append(escaped, i, j - i);
     }
     i = j;
   }
@@ -92,16 +89,8 @@ String NeutralizeControls(const String& source) {
   return out;
 }
 
-String LowerAscii(const String& text) {
-  String lower = text;
-  for (auto& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<platform::Char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 bool IsPuzzleSiteUrl(const String& launchUrl, const String& domain) {
-  return !domain.empty() && LowerAscii(launchUrl).find(domain) != String::npos;
+  return !domain.empty() && text::ToAsciiLower(launchUrl).find(domain) != String::npos;
 }
 
 std::optional<String> RouteCaption(const String& launchUrl) {
@@ -141,7 +130,7 @@ std::vector<String> RouteNames(const String& launchUrl) {
 std::optional<String> DocumentOrigin(const String& url) {
   const size_t colon = url.find(':');
   if (colon == String::npos) return std::nullopt;
-  const String scheme = LowerAscii(url.substr(0, colon));
+  const String scheme = text::ToAsciiLower(url.substr(0, colon));
   const bool file = scheme == UTF16("file");
   const String defaultPort = scheme == UTF16("http") ? UTF16("80") : scheme == UTF16("https") ? UTF16("443") : String();
   if (defaultPort.empty() && !file) return std::nullopt;
@@ -160,7 +149,7 @@ std::optional<String> DocumentOrigin(const String& url) {
     if (hostEnd == String::npos) return std::nullopt;
     ++hostEnd;
   }
-  String host = LowerAscii(authority.substr(0, hostEnd));
+  String host = text::ToAsciiLower(authority.substr(0, hostEnd));
   for (size_t i = literal ? 1 : 0; i + (literal ? 1 : 0) < host.size(); ++i) {
     const platform::Char c = host[i];
     const bool allowed = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
@@ -187,29 +176,11 @@ std::optional<String> DocumentOrigin(const String& url) {
   return scheme + UTF16("://") + host + (port.empty() ? String() : UTF16(":") + port);
 }
 
-String JsonString(const String& text) {
-  String out = UTF16("\"");
-  for (platform::Char c : text) {
-    // Quotes and backslashes by JSON's rules; controls, markup characters and the two line
-    // separators JavaScript treats as line ends as \u escapes.
-    if (c == '"' || c == '\\') {
-      out.push_back('\\');
-      out.push_back(c);
-    } else if (c < 0x20 || c == '<' || c == '>' || c == '&' || c == 0x2028 || c == 0x2029) {
-      text::AppendUnicodeEscape(out, static_cast<std::uint16_t>(c));
-    } else {
-      out.push_back(c);
-    }
-  }
-  out.push_back('"');
-  return out;
-}
-
 String JsonStringArray(const std::vector<String>& items) {
   String out = UTF16("[");
   for (size_t n = 0; n < items.size(); ++n) {
     if (n) out.push_back(',');
-    out += JsonString(items[n]);
+    text::AppendJsonQuoted(out, items[n]);
   }
   out.push_back(']');
   return out;
@@ -240,7 +211,7 @@ bool IsOnPuzzleSite(const String& sourceUrl, const String& domain) {
     host.erase(colon);
   }
   if (!host.empty() && host.back() == '.') host.pop_back();
-  host = LowerAscii(host);
+  host = text::ToAsciiLower(host);
   if (host == domain) return true;
   const String suffix = UTF16(".") + domain;
   return host.size() > suffix.size() && host.compare(host.size() - suffix.size(), suffix.size(), suffix) == 0;

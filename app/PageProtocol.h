@@ -13,9 +13,6 @@ namespace app {
 
 using platform::String;
 
-// The launch URL with only the letters A to Z lower-cased.
-String LowerAscii(const String& text);
-
 // The puzzle site's branch: the lower-cased URL contains the domain anywhere.
 bool IsPuzzleSiteUrl(const String& launchUrl, const String& domain);
 
@@ -34,8 +31,7 @@ std::vector<String> RouteNames(const String& launchUrl);
 // engine would rewrite or reject, none, so that the origin never matches a document by mistake.
 std::optional<String> DocumentOrigin(const String& url);
 
-// A JSON string, and a JSON array of strings, each safe to place in script text as an expression.
-String JsonString(const String& text);
+// A JSON array of strings, safe to place in script text as an expression.
 String JsonStringArray(const std::vector<String>& items);
 
 // The page message as shown: the JSON text with every double quote removed, nothing decoded;

@@ -1,5 +1,6 @@
 #define G_LOG_DOMAIN "brisvane-engine"
 #include "PageChannel.h"
+#include "text/Ascii.h"
 
 #include <algorithm>
 #include <memory>
@@ -109,13 +110,6 @@ std::string StringProperty(JSCValue* object, const char* name, bool* present) {
   return out;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 const char* TBytes::Data() const {
@@ -197,7 +191,9 @@ HRESULT ReturnJsonString(const TBytes& json, LPWSTR* out) {
         std::u16string units;
         for (;;) {
           unsigned unit = 0;
-          for (int i = 0; i < 4 && p < end; ++i) unit = unit * 16 + static_cast<unsigned>(std::max(HexDigit(*p++), 0));
+          for (int i = 0; i < 4 && p < end; ++i) {
+            unit = unit * 16 + static_cast<unsigned>(std::max(text::HexDigitValue(*p++), 0));
+          }
           units.push_back(static_cast<char16_t>(unit));
           if (end - p < 2 || p[0] != '\\' || p[1] != 'u') break;
           p += 2;

@@ -8,6 +8,7 @@
 
 #include "EventArgs.h"
 #include "Texts.h"
+#include "text/Escapes.h"
 
 #include <memory>
 #include <string>
@@ -15,11 +16,6 @@
 
 namespace engine {
 namespace {
-
-std::string Escaped(const std::string& text) {
-  std::unique_ptr<char, TGFree> escaped(g_markup_escape_text(text.c_str(), -1));
-  return escaped ? escaped.get() : "";
-}
 
 const char* Cause(WebKitWebProcessTerminationReason reason) {
   switch (reason) {
@@ -61,14 +57,15 @@ void TWebView::OnResponsiveChanged() {
 // scripts off.
 void TWebView::ShowRecoveryPage(const std::string& uri, WebKitWebProcessTerminationReason reason) {
   const std::string target = uri.empty() ? "about:blank" : uri;
+  using text::HtmlEscaped;
   const std::string html =
-      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + Escaped(_("Page stopped working")) +
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + HtmlEscaped(_("Page stopped working")) +
       "</title></head><body style=\"font-family:sans-serif;margin:2em;background:#fff;color:#222\">"
-      "<h1>" + Escaped(_("This page stopped working")) + "</h1><p>" + Escaped(Cause(reason)) + "</p><p>" +
-      Escaped(target) + "</p><p><a id=\"reload\" href=\"" + Escaped(target) +
+      "<h1>" + HtmlEscaped(_("This page stopped working")) + "</h1><p>" + HtmlEscaped(Cause(reason)) +
+      "</p><p>" + HtmlEscaped(target) + "</p><p><a id=\"reload\" href=\"" + HtmlEscaped(target) +
       "\" style=\"display:inline-block;padding:.5em 1.5em;border:1px solid #888;border-radius:4px;"
-      "color:#000;background:#eee;text-decoration:none\">" + Escaped(_("Reload")) + "</a></p>"
-      "<p>" + Escaped(_("Or press F5 to reload the page.")) + "</p></body></html>";
+      "color:#000;background:#eee;text-decoration:none\">" + HtmlEscaped(_("Reload")) + "</a></p>"
+      "<p>" + HtmlEscaped(_("Or press F5 to reload the page.")) + "</p></body></html>";
   FNavigation.RecoveryPageComing(uri);
   webkit_web_view_load_alternate_html(WEBKIT_WEB_VIEW(FView.get()), html.c_str(), target.c_str(), nullptr);
 }

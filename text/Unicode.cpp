@@ -1,5 +1,7 @@
 #include "Unicode.h"
 
+#include "Ascii.h"
+
 namespace text {
 namespace {
 
@@ -115,8 +117,8 @@ std::string Utf16ToUtf8(std::wstring_view utf16) { return Encode(utf16); }
 #endif
 
 std::array<char, 6> UnicodeEscape(std::uint16_t unit) {
-  static const char kHex[] = "0123456789abcdef";
-  return {'\\', 'u', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF], kHex[(unit >> 4) & 0xF], kHex[unit & 0xF]};
+  const char* hex = kLowerHexDigits;
+  return {'\\', 'u', hex[(unit >> 12) & 0xF], hex[(unit >> 8) & 0xF], hex[(unit >> 4) & 0xF], hex[unit & 0xF]};
 }
 
 }  // namespace text

@@ -9,6 +9,7 @@
 #include "FileStream.h"
 #include "Loader.h"
 #include "platform/System.h"
+#include "text/Ascii.h"
 
 namespace webhost {
 
@@ -33,17 +34,6 @@ bool IsBlank(const WString& text) {
     if (c > 0x20) return false;
   }
   return true;
-}
-
-bool EqualsIgnoringAsciiCase(const WString& text, const char* ascii) {
-  size_t i = 0;
-  for (; ascii[i]; ++i) {
-    if (i >= text.size()) return false;
-    WCHAR c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<WCHAR>(c - 'A' + 'a');
-    if (c != static_cast<WCHAR>(ascii[i])) return false;
-  }
-  return i == text.size();
 }
 
 // Program handlers run from inside runtime callbacks: nothing may escape into the runtime, so an
@@ -535,7 +525,7 @@ WString TCustomWebViewControl::LocationURL() {
   CoTaskMemString source;
   if (!CheckHResult(FWebView->get_Source(source.put()))) return {};
   WString url = source.str();
-  if (EqualsIgnoringAsciiCase(url, "about:blank")) return {};
+  if (text::EqualsIgnoringAsciiCase(url, "about:blank")) return {};
   return url;
 }
 

@@ -1,5 +1,6 @@
 #include "../System.h"
 
+#include "text/Ascii.h"
 #include "text/XdgFolders.h"
 
 #include <dlfcn.h>
@@ -28,20 +29,16 @@ std::map<std::string, std::string_view>& Resources() {
   return table;
 }
 
-Char AsciiUpper(Char c) { return (c >= 'a' && c <= 'z') ? static_cast<Char>(c - 'a' + 'A') : c; }
-
 // The value of a variable, looked up as Windows does: exact name first, then without regard
 // to case.
 std::optional<String> Variable(const String& name) {
   const std::string utf8 = ToUtf8(name);
   if (const char* value = std::getenv(utf8.c_str())) return FromUtf8(value);
-  String upper = name;
-  std::transform(upper.begin(), upper.end(), upper.begin(), AsciiUpper);
+  const String upper = text::ToAsciiUpper(name);
   for (char** env = environ; env && *env; ++env) {
     const char* eq = std::strchr(*env, '=');
     if (!eq) continue;
-    String key = FromUtf8(std::string_view(*env, static_cast<size_t>(eq - *env)));
-    std::transform(key.begin(), key.end(), key.begin(), AsciiUpper);
+    const String key = text::ToAsciiUpper(FromUtf8(std::string_view(*env, static_cast<size_t>(eq - *env))));
     if (key == upper) return FromUtf8(eq + 1);
   }
   // Not g_get_user_data_dir(): it takes a relative $XDG_DATA_HOME as it stands, and reads it once
@@ -151,9 +148,7 @@ void RegisterDataResources(const TDataResource* table, std::size_t count) {
 
 std::optional<std::string_view> FindDataResource(const String& name) {
   // Resource names compare without regard to case, as Windows does.
-  std::string key = ToUtf8(name);
-  std::transform(key.begin(), key.end(), key.begin(),
-                 [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; });
+  const std::string key = text::ToAsciiUpper(ToUtf8(name));
   const auto& table = Resources();
   const auto it = table.find(key);
   if (it == table.end()) return std::nullopt;

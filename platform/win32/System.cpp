@@ -3,12 +3,12 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "Module.h"
+#include "text/Ascii.h"
 
 namespace platform {
 
@@ -41,12 +41,6 @@ std::vector<String>& Arguments() {
 std::map<std::string, std::string_view>& RegisteredResources() {
   static std::map<std::string, std::string_view> table;
   return table;
-}
-
-std::string UpperAscii(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; });
-  return text;
 }
 
 }  // namespace
@@ -125,7 +119,7 @@ void* TLibrary::Symbol(const char* name) const {
 
 void RegisterDataResources(const TDataResource* table, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
-    RegisteredResources()[UpperAscii(table[i].Name)] =
+    RegisteredResources()[text::ToAsciiUpper<char>(table[i].Name)] =
         std::string_view(reinterpret_cast<const char*>(table[i].Data), table[i].Size);
   }
 }
@@ -140,7 +134,7 @@ std::optional<std::string_view> FindDataResource(const String& name) {
     if (data) return std::string_view(static_cast<const char*>(data), size);
   }
   const auto& table = RegisteredResources();
-  const auto it = table.find(UpperAscii(ToUtf8(name)));
+  const auto it = table.find(text::ToAsciiUpper(ToUtf8(name)));
   if (it == table.end()) return std::nullopt;
   return it->second;
 }

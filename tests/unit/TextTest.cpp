@@ -1,12 +1,15 @@
-// The shared text rules: UTF-8 <-> UTF-16, the \u escape, the XDG base-folder rule and browser
-// versions.
+// The shared text rules: UTF-8 <-> UTF-16, ASCII case and hex digits, the escapes for scripts and
+// markup, the XDG base-folder rule and browser versions.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "text/Ascii.h"
 #include "text/BrowserVersion.h"
+#include "text/Escapes.h"
 #include "text/Unicode.h"
 #include "text/XdgFolders.h"
 
@@ -116,6 +119,79 @@ TEST(UnicodeEscape, IsABackslashUAndFourLowerCaseDigits) {
     text::AppendUnicodeEscape(wide, c.Unit);
     EXPECT_EQ(text::Utf16ToUtf8(wide), c.Expected);
   }
+}
+
+TEST(Ascii, ReadsHexDigitsAndChangesOnlyAsciiLetters) {
+  const std::string digits = "0123456789abcdefABCDEF";
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    const int expected = i < 16 ? static_cast<int>(i) : static_cast<int>(i) - 6;
+    EXPECT_EQ(text::HexDigitValue(digits[i]), expected) << digits[i];
+    EXPECT_EQ(text::HexDigitValue(static_cast<char16_t>(digits[i])), expected) << digits[i];
+  }
+  // The units just outside each range, a full-width digit and a byte with the high bit set.
+  for (const char16_t unit : {u'/', u':', u'@', u'G', u'`', u'g', u' ', char16_t(0xFF10), char16_t(0xFF21),
+                              char16_t(0x0130), char16_t(0x0041 + 0x100)}) {
+    EXPECT_EQ(text::HexDigitValue(unit), -1) << static_cast<unsigned>(unit);
+  }
+  EXPECT_EQ(text::HexDigitValue('\xC1'), -1);
+  static_assert(text::HexDigitValue('F') == 15 && text::kLowerHexDigits[15] == 'f');
+
+  EXPECT_EQ(text::ToAsciiLower(std::string("AZaz@[`{09 \xC3\x89")), "azaz@[`{09 \xC3\x89");
+  EXPECT_EQ(text::ToAsciiUpper(std::string("AZaz@[`{09 \xC3\xA9")), "AZAZ@[`{09 \xC3\xA9");
+  // Neither the Turkish dotted I nor the Kelvin sign, which full case rules fold to ASCII.
+  EXPECT_EQ(text::ToAsciiLower(std::u16string(u"Ab\u0130\u212A")), u"ab\u0130\u212A");
+  EXPECT_EQ(text::ToAsciiUpper(std::u16string(u"Ab\u0131\u017F")), u"AB\u0131\u017F");
+
+  using namespace std::string_view_literals;
+  EXPECT_TRUE(text::EqualsIgnoringAsciiCase(u"About:BLANK"sv, "about:blank"));
+  EXPECT_TRUE(text::EqualsIgnoringAsciiCase(std::string("ABOUT:blank"), "about:blank"));
+  EXPECT_FALSE(text::EqualsIgnoringAsciiCase(u"about:blan"sv, "about:blank"));
+  EXPECT_FALSE(text::EqualsIgnoringAsciiCase(u"about:blank "sv, "about:blank"));
+  EXPECT_FALSE(text::EqualsIgnoringAsciiCase(u"\u212Aey"sv, "key"));
+  EXPECT_TRUE(text::EqualsIgnoringAsciiCase(std::u16string(), ""));
+}
+
+// The same rule in UTF-8 and in UTF-16: each case is the text, then its quoted form.
+TEST(Escapes, JsonQuotedIsAStringLiteralSafeInAnyScript) {
+  const struct {
+    const char* Name;
+    std::string Text;
+    std::string Quoted;
+  } cases[] = {
+      {"plain", "abc", "\"abc\""},
+      {"nothing", "", "\"\""},
+      {"quote and backslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"controls", std::string("\0\x01\t\n\r\x1F", 6), "\"\\u0000\\u0001\\u0009\\u000a\\u000d\\u001f\""},
+      {"DEL is no control here", "\x7F", "\"\x7F\""},
+      {"markup", "</script><!--&", "\"\\u003c/script\\u003e\\u003c!--\\u0026\""},
+      {"line and paragraph separators", "a\xE2\x80\xA8" "b\xE2\x80\xA9", "\"a\\u2028b\\u2029\""},
+      {"their neighbours stay", "\xE2\x80\xA7\xE2\x80\xAA", "\"\xE2\x80\xA7\xE2\x80\xAA\""},
+      {"the apostrophe and slash stay", "'/", "\"'/\""},
+      {"other text stays", "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80", "\"\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(text::JsonQuoted(c.Text), c.Quoted);
+    EXPECT_EQ(text::JsonQuoted(std::u16string_view(text::Utf8ToUtf16(c.Text))), text::Utf8ToUtf16(c.Quoted));
+#if WCHAR_MAX <= 0xFFFF
+    EXPECT_EQ(text::JsonQuoted(std::wstring_view(text::Utf8ToUtf16<wchar_t>(c.Text))),
+              text::Utf8ToUtf16<wchar_t>(c.Quoted));
+#endif
+  }
+  // Cut-off separators in UTF-8 and lone surrogates in UTF-16 are passed through as they are.
+  EXPECT_EQ(text::JsonQuoted(std::string("\xE2\x80")), "\"\xE2\x80\"");
+  EXPECT_EQ(text::JsonQuoted(std::u16string_view(u"\xD800x")), u"\"\xD800x\"");
+  std::u16string appended = u"[";
+  text::AppendJsonQuoted(appended, u"<");
+  EXPECT_EQ(appended, u"[\"\\u003c\"");
+}
+
+TEST(Escapes, HtmlEscapedIsSafeAsTextAndAsAQuotedAttribute) {
+  EXPECT_EQ(text::HtmlEscaped("<a href=\"x\">Tom & Jerry's</a>"),
+            "&lt;a href=&quot;x&quot;&gt;Tom &amp; Jerry&#39;s&lt;/a&gt;");
+  EXPECT_EQ(text::HtmlEscaped("&amp;"), "&amp;amp;");  // not unescaped first
+  EXPECT_EQ(text::HtmlEscaped("https://example.test/?a=1;b=\xC3\xA9#f"), "https://example.test/?a=1;b=\xC3\xA9#f");
+  EXPECT_EQ(text::HtmlEscaped(""), "");
 }
 
 TEST(XdgBaseFolder, TakesAnAbsoluteValueElseTheDefaultUnderHome) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "text/Ascii.h"
+
 #if defined(_WIN32)
 
 #ifndef NOMINMAX
@@ -192,10 +194,7 @@ using WString = std::basic_string<WCHAR>;
 // at compile time, so IIDs are written as they are published.
 namespace abi_detail {
 constexpr unsigned HexDigit(char c) {
-  return (c >= '0' && c <= '9')   ? static_cast<unsigned>(c - '0')
-         : (c >= 'a' && c <= 'f') ? static_cast<unsigned>(c - 'a' + 10)
-         : (c >= 'A' && c <= 'F') ? static_cast<unsigned>(c - 'A' + 10)
-                                  : throw "bad hex digit in GUID";
+  return text::HexDigitValue(c) >= 0 ? static_cast<unsigned>(text::HexDigitValue(c)) : throw "bad hex digit in GUID";
 }
 constexpr unsigned long long Hex(const char* s, int pos, int count) {
   unsigned long long v = 0;
