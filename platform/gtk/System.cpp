@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -29,21 +30,28 @@ std::map<std::string, std::string_view>& Resources() {
   return table;
 }
 
+// The value of an entry of the environment ("NAME=value") whose name is `upper` but for the case
+// of ASCII letters; compared in place, as the environment holds it.
+const char* ValueIfNamed(const char* entry, const std::string& upper) {
+  size_t i = 0;
+  for (; i < upper.size(); ++i) {
+    if (entry[i] == '\0' || entry[i] == '=' || text::AsciiUpper(entry[i]) != upper[i]) return nullptr;
+  }
+  return entry[i] == '=' ? entry + i + 1 : nullptr;
+}
+
 // The value of a variable, looked up as Windows does: exact name first, then without regard
 // to case.
 std::optional<String> Variable(const String& name) {
-  const std::string utf8 = ToUtf8(name);
+  std::string utf8 = ToUtf8(name);
   if (const char* value = std::getenv(utf8.c_str())) return FromUtf8(value);
-  const String upper = text::ToAsciiUpper(name);
+  utf8 = text::ToAsciiUpper(std::move(utf8));
   for (char** env = environ; env && *env; ++env) {
-    const char* eq = std::strchr(*env, '=');
-    if (!eq) continue;
-    const String key = text::ToAsciiUpper(FromUtf8(std::string_view(*env, static_cast<size_t>(eq - *env))));
-    if (key == upper) return FromUtf8(eq + 1);
+    if (const char* value = ValueIfNamed(*env, utf8)) return FromUtf8(value);
   }
   // Not g_get_user_data_dir(): it takes a relative $XDG_DATA_HOME as it stands, and reads it once
   // per process.
-  if (upper == FromAscii("LOCALAPPDATA")) return FromUtf8(text::XdgDataHome());
+  if (utf8 == "LOCALAPPDATA") return FromUtf8(text::XdgDataHome());
   return std::nullopt;
 }
 

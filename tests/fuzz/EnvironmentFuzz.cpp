@@ -45,12 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
 
   const String result = Expand(source);
   if (!HasUnpairedSurrogate(source)) Check(!HasUnpairedSurrogate(result), "an unpaired surrogate from valid input");
-  if (source.find(u'%') == String::npos) Check(result == Slashed(source), "text without references changed");
+  if (source.find(u'%') == String::npos) Check(Same(result, Slashed(source)), "text without references changed");
 
   // A defined variable, named in any letter case, after text without references.
   String plain = source;
   plain.erase(std::remove(plain.begin(), plain.end(), u'%'), plain.end());
   const String expanded = Expand(plain + u"%Brisvane_Fuzz_Value%");
-  Check(expanded == Slashed(plain + text::Utf8ToUtf16(value)), "a defined variable is not replaced by its value");
+  Check(Same(expanded, Slashed(plain + text::Utf8ToUtf16(value))), "a defined variable is not replaced by its value");
   return 0;
 }

@@ -18,13 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
 
   const size_t json = url.find(u".json");
   const String expected = (json != String::npos && json > part + 1) ? url.substr(part + 1, json - part - 1) : String();
-  Check(*raw == expected, "the stretch from the \"P\" of \"_Part\" to before the first \".json\"");
+  Check(Same(*raw, expected), "the stretch from the \"P\" of \"_Part\" to before the first \".json\"");
 
   const String full = app::NeutralizeControls(*raw);
   Check(shown->size() <= app::kCaptionLimit, "the caption stays within its bound");
-  Check(full.compare(0, shown->size(), *shown) == 0, "the caption is the start of the neutralized stretch");
+  Check(StartsWith(full, *shown), "the caption is the start of the neutralized stretch");
   if (full.size() <= app::kCaptionLimit) {
-    Check(*shown == full, "a stretch within the bound is shown whole");
+    Check(Same(*shown, full), "a stretch within the bound is shown whole");
   } else {
     const size_t n = shown->size();
     Check(n == app::kCaptionLimit || (n == app::kCaptionLimit - 1 && IsHigh(full[n]) && IsLow(full[n + 1])),

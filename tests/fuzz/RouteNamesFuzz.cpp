@@ -12,7 +12,7 @@ void CheckJson(const std::vector<String>& names) {
   const String json = app::JsonStringArray(names);
   const auto parsed = ParseStringArray(json);
   Check(parsed.has_value(), "the JSON text is a JSON array of strings");
-  Check(*parsed == names, "the JSON text parses back to the names");
+  Check(parsed->size() == names.size() && std::equal(parsed->begin(), parsed->end(), names.begin(), Same), "the JSON text parses back to the names");
   for (Char c : json) {
     // Safe to place inside script text: no markup, no line end JavaScript would see.
     Check(c != '<' && c != '>' && c != '&' && c != 0x2028 && c != 0x2029, "markup or a line separator in the JSON text");
@@ -41,15 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   CheckJson(names);
 
   // The encoding alone, on any UTF-16 units: lone surrogates and controls included.
-  const String units = Units(data, size);
-  std::vector<String> pieces(1);
-  for (Char c : units) {
-    if (c == u'|') {
-      pieces.emplace_back();
-    } else {
-      pieces.back().push_back(c);
-    }
-  }
-  CheckJson(pieces);
+  CheckJson(Split(Units(data, size), u'|'));
   return 0;
 }

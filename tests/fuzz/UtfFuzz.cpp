@@ -3,6 +3,8 @@
 // only for that practice: a byte that cannot continue a sequence always starts afresh, so
 // decoding the input in two pieces split before such a byte gives the same text as decoding it
 // whole.
+#include <algorithm>
+
 #include "Properties.h"
 
 using namespace fuzz;
@@ -48,12 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     Check(units.find(text::kReplacementCharacter) != String::npos, "ill-formed UTF-8 decoded without a replacement");
   }
 
-  // Split before every byte that cannot continue a sequence (at most a few dozen of them).
-  size_t splits = 0;
-  for (size_t k = 1; k < size && splits < 32; ++k) {
-    if (IsContinuation(data[k])) continue;
-    ++splits;
-    Check(Decode(bytes.substr(0, k)) + Decode(bytes.substr(k)) == units,
+  // Split before a byte that cannot continue a sequence: the first such byte from each fifth of
+  // the input on. Each split decodes the whole input again, so a few spread over it do; the
+  // inputs themselves vary where the splits fall.
+  size_t last = 0;
+  for (size_t part = 1; part <= 4; ++part) {
+    size_t k = std::max<size_t>(size * part / 5, last + 1);
+    while (k < size && IsContinuation(data[k])) ++k;
+    if (k >= size) break;
+    last = k;
+    Check(Same(Decode(bytes.substr(0, k)) + Decode(bytes.substr(k)), units),
           "a byte that cannot continue a sequence does not start afresh");
   }
 
@@ -62,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   const String raw = Units(data, size);
   const std::string encoded = text::Utf16ToUtf8(raw);
   Check(IsUtf8(reinterpret_cast<const std::uint8_t*>(encoded.data()), encoded.size()), "encoding gives ill-formed UTF-8");
-  Check(Decode(encoded) == WithoutUnpaired(raw), "units do not survive a round trip");
+  Check(Same(Decode(encoded), WithoutUnpaired(raw)), "units do not survive a round trip");
 
   // The escape of each unit reads back as that unit.
   for (size_t i = 0; i < raw.size() && i < 64; ++i) {

@@ -26,6 +26,7 @@ String Expand(const char* text) {
 TEST(ExpandEnvironmentStrings, FollowsTheWindowsRulesWithOurSeparator) {
   setenv("BV_ONE", "one", 1);
   setenv("BV_PATH", "C:\\Users\\ann", 1);
+  setenv("bv_lower", "low", 1);
   unsetenv("BV_UNSET");
   struct {
     const char* input;
@@ -35,6 +36,10 @@ TEST(ExpandEnvironmentStrings, FollowsTheWindowsRulesWithOurSeparator) {
       {"plain", "plain"},
       {"%BV_ONE%", "one"},
       {"%bv_one%", "one"},  // names compare without regard to case
+      {"%BV_LOWER%", "low"},
+      {"%Bv_Lower%", "low"},
+      {"%BV_ON%", "%BV_ON%"},  // a name is matched whole, never a part of one
+      {"%bv_onex%", "%bv_onex%"},
       {"a%BV_ONE%b%BV_ONE%c", "aonebonec"},
       {"%BV_UNSET%", "%BV_UNSET%"},  // unknown references stay as written
       {"%BV_UNSET%BV_ONE%", "%BV_UNSET%BV_ONE%"},
