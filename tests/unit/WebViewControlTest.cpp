@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -333,14 +334,16 @@ TEST(WebViewFreedByItsHandler, TouchesNothingOfItselfOnceTheHandlerReturns) {
   const Case cases[] = {
       {"OnCreateWebViewCompleted after a successful creation, with a URL waiting",
        [](ClosedFromABox& h) {
-         h.control->SetOnCreateWebViewCompleted([](webhost::TCustomWebViewControl*, HRESULT) { ClosedFromABox::ShowErrorBox(); });
+         h.control->SetOnCreateWebViewCompleted(
+             [](webhost::TCustomWebViewControl*, HRESULT) { ClosedFromABox::ShowErrorBox(); });
          h.control->Navigate(W("http://stored/"));
          h.runtime.RunPending();
        }},
       {"OnCreateWebViewCompleted with a failure, inside Navigate",
        [](ClosedFromABox& h) {
          h.runtime.LoaderAvailable = false;
-         h.control->SetOnCreateWebViewCompleted([](webhost::TCustomWebViewControl*, HRESULT) { ClosedFromABox::ShowErrorBox(); });
+         h.control->SetOnCreateWebViewCompleted(
+             [](webhost::TCustomWebViewControl*, HRESULT) { ClosedFromABox::ShowErrorBox(); });
          h.control->Navigate(W("http://stored/"));
        }},
       {"OnEnter from the web view's got-focus",
@@ -363,6 +366,30 @@ TEST(WebViewFreedByItsHandler, TouchesNothingOfItselfOnceTheHandlerReturns) {
          h.runtime.RunPending();
          h.control->OnResize = [](platform::TWinControl*) { ClosedFromABox::ShowErrorBox(); };
          h.control->SetBounds(0, 0, 400, 300);
+       }},
+      // The handler itself goes with the control: one that still reads what it holds once the box
+      // has returned must have been called through a copy.
+      {"OnCreateWebViewCompleted, reading its own state after the box",
+       [](ClosedFromABox& h) {
+         h.control->SetOnCreateWebViewCompleted(
+             [held = std::array<int, 8>{1, 2, 3, 4, 5, 6, 7, 8}](webhost::TCustomWebViewControl*, HRESULT) {
+               ClosedFromABox::ShowErrorBox();
+               EXPECT_EQ(held[7], 8);
+             });
+         h.control->CreateWebView();
+         h.runtime.RunPending();
+       }},
+      {"OnWebMessageReceived, reading its own state after the box",
+       [](ClosedFromABox& h) {
+         h.control->CreateWebView();
+         h.runtime.RunPending();
+         h.control->SetOnWebMessageReceived(
+             [held = std::array<int, 8>{1, 2, 3, 4, 5, 6, 7, 8}](webhost::TCustomWebViewControl*,
+                                                                 webhost::TWebMessageReceivedEventArgs*) {
+               ClosedFromABox::ShowErrorBox();
+               EXPECT_EQ(held[7], 8);
+             });
+         EXPECT_EQ(h.runtime.FireWebMessage("\"JIGIDI_MODE=guest\"").Result, S_OK);
        }},
       {"the form's shortcut handling, offered a key of the page",
        [](ClosedFromABox& h) {
