@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "FileStream.h"
-#include "Loader.h"
+#include "LoaderLibrary.h"
 #include "platform/System.h"
 #include "text/Ascii.h"
 

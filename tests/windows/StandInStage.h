@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "webhost/Loader.h"
+#include "webhost/LoaderLibrary.h"
 
 namespace standin {
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/Text.h"
-#include "webhost/Loader.h"
+#include "webhost/LoaderLibrary.h"
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic push

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string_view>
 
-#include "webhost/Loader.h"
+#include "webhost/LoaderLibrary.h"
 
 namespace {
 

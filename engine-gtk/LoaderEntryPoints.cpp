@@ -1,4 +1,5 @@
-// The loader's exports: the entry points the host looks up by name.
+// The entry points the engine library exports as the runtime's loader does: the ones the host looks
+// up by name.
 #include "Engine.h"
 #include "text/BrowserVersion.h"
 #include "Texts.h"

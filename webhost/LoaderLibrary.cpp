@@ -1,4 +1,4 @@
-#include "Loader.h"
+#include "LoaderLibrary.h"
 
 #include <memory>
 
