@@ -98,7 +98,6 @@ int main(int argc, char** argv) {
 
   auto& application = platform::TApplication::Instance();
   application.SetTitle(UTF16("Brisvane"));
-  application.MainFormOnTaskBar = true;
 
   try {
     auto* form = new app::TMainForm(&application);

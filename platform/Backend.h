@@ -36,7 +36,6 @@ void SetCaption(NativeWindow window, const String& caption);
 bool ClientSize(NativeWindow window, NativeWindow client, int& width, int& height);
 void FrameChanged(NativeWindow window);
 void Minimize(NativeWindow window);
-bool HasFocus(NativeWindow window);
 void SetFocus(NativeWindow window);
 // The hidden window that owns top-level forms by default.
 NativeWindow CreateApplicationWindow(const String& title);

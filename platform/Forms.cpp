@@ -95,8 +95,6 @@ TWinControl::~TWinControl() {
   if (FHandle) DestroyWnd();
 }
 
-void TWinControl::BeforeDestruction() { TComponent::BeforeDestruction(); }
-
 void TWinControl::SetParent(TWinControl* parent) {
   if (parent == FParent) return;
   if (FHandle) DestroyWnd();
@@ -214,8 +212,6 @@ void TWinControl::BroadcastSysCommand(unsigned command) {
     child->BroadcastSysCommand(command);
   }
 }
-
-bool TWinControl::Focused() const { return FHandle && native::HasFocus(FHandle); }
 
 void TWinControl::SetFocus() {
   const auto alive = WeakSelf();

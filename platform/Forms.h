@@ -111,9 +111,7 @@ class TWinControl : public TComponent {
   explicit TWinControl(TComponent* owner);
   ~TWinControl() override;
 
-  TWinControl* Parent() const { return FParent; }
   void SetParent(TWinControl* parent);
-  TAlign Align() const { return FAlign; }
   void SetAlign(TAlign align);
 
   int Left() const { return FBounds.Left; }
@@ -133,7 +131,6 @@ class TWinControl : public TComponent {
   // Destroys the native window and makes a new one, as a style change does on Windows.
   void RecreateWnd();
 
-  bool Focused() const;
   virtual void SetFocus();
   // The top-level form this control lives in, or none.
   TForm* ParentForm();
@@ -151,8 +148,6 @@ class TWinControl : public TComponent {
   std::function<void(TWinControl* sender)> OnExit;
 
  protected:
-  void BeforeDestruction() override;
-
   // Makes the native window. Overrides call the base first.
   virtual void CreateWnd();
   virtual void DestroyWnd();
@@ -266,7 +261,6 @@ class TApplication : public TComponent {
   void FreeForms() { DestroyComponents(); }
   // Hidden window that owns top-level forms by default.
   NativeWindow Handle();
-  bool MainFormOnTaskBar = false;
   const String& Title() const { return FTitle; }
   void SetTitle(const String& title) { FTitle = title; }
 

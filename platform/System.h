@@ -29,7 +29,6 @@ void SetCommandLine(int argc, char** argv);
 void SetCommandLine(const std::vector<std::string>& arguments);
 // Argument `index` of the command line (0 is the program), empty when there is none.
 String ParamStr(int index);
-int ParamCount();
 
 // The operating system's version in Windows numbering. Elsewhere there is no older system to
 // refuse, and it reads as the version the program is written against.

@@ -15,8 +15,6 @@ namespace webhost {
 
 namespace {
 
-constexpr HRESULT kOk = S_OK;
-
 // The runtime's convention for a true BOOL that the host passes in.
 constexpr BOOL AsBool(bool value) { return value ? -1 : 0; }
 
@@ -285,8 +283,6 @@ TCustomWebViewControl::~TCustomWebViewControl() {
   FSelf.reset();
 }
 
-void TCustomWebViewControl::BeforeDestruction() { platform::TWinControl::BeforeDestruction(); }
-
 bool TCustomWebViewControl::WebViewCreated() const {
   return FWebViewEnvironment && FWebViewController && FWebView && FWebViewSettings;
 }
@@ -368,17 +364,17 @@ HRESULT TCustomWebViewControl::CreateCoreWebView2EnvironmentCompleted(HRESULT re
     FBrowserControlState = TBrowserControlState::Failed;
     RaiseCreateWebViewCompleted(result);
   }
-  return kOk;
+  return S_OK;
 }
 
 HRESULT TCustomWebViewControl::CreateCoreWebView2ControllerCompleted(HRESULT result,
                                                                      ICoreWebView2Controller* controller) {
   if (!CheckHResult(result)) {
-    if (Destroying()) return kOk;
+    if (Destroying()) return S_OK;
     FBrowserControlState = TBrowserControlState::Failed;
     if (FOnCreateWebViewCompleted) {
       RaiseCreateWebViewCompleted(FLastErrorCode);
-      return kOk;
+      return S_OK;
     }
     throw EWebViewError::CreateRes(EWebViewError::TMessageId::CreateFailed, result);
   }
@@ -392,18 +388,18 @@ HRESULT TCustomWebViewControl::CreateCoreWebView2ControllerCompleted(HRESULT res
   if (!CheckHResult(hr)) {
     // The state stays Creating and what was obtained stays held.
     RaiseCreateWebViewCompleted(hr);
-    return kOk;
+    return S_OK;
   }
 
   FBrowserControlState = TBrowserControlState::Created;
-  if (!RaiseCreateWebViewCompleted(result)) return kOk;
+  if (!RaiseCreateWebViewCompleted(result)) return S_OK;
 
   // Only after the handler has returned: it may have navigated itself, and the stored URL must
   // follow that navigation.
   RegisterEvents();
   if (FWebViewController) ApplyBounds();
   if (!FLastURI.empty()) Navigate(FLastURI);
-  return kOk;
+  return S_OK;
 }
 
 template <class TSource, class THandler, class TSender, class TArgs>

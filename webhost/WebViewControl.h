@@ -65,7 +65,6 @@ class EWebViewError : public std::runtime_error {
   enum class TMessageId { CreateFailed, NotInitialized };
 
   EWebViewError(const WString& message, HRESULT errorCode);
-  static EWebViewError Create(const WString& message, HRESULT errorCode) { return {message, errorCode}; }
   static EWebViewError CreateRes(TMessageId message, HRESULT errorCode);
 
   HRESULT ErrorCode() const { return FErrorCode; }
@@ -216,7 +215,6 @@ class TCustomWebViewControl : public platform::TWinControl {
   void SetSizeRatio(double value);
 
  protected:
-  void BeforeDestruction() override;
   void CreateWnd() override;
   void Resize() override;
   void DoEnter() override;

@@ -264,7 +264,6 @@ void native::FrameChanged(NativeWindow window) { gtk_widget_queue_resize(AsWidge
 
 void native::Minimize(NativeWindow window) { gtk_window_iconify(GTK_WINDOW(window)); }
 
-bool native::HasFocus(NativeWindow window) { return gtk_widget_has_focus(AsWidget(window)); }
 
 void native::SetFocus(NativeWindow window) { gtk_widget_grab_focus(AsWidget(window)); }
 

@@ -76,10 +76,6 @@ String ParamStr(int index) {
   return FromUtf8(args[static_cast<size_t>(index)]);
 }
 
-int ParamCount() {
-  return Arguments().empty() ? 0 : static_cast<int>(Arguments().size()) - 1;
-}
-
 TOSVersion OSVersion() { return TOSVersion{10, 0}; }
 
 const StringView kPathDelimiters = u"/";

@@ -206,11 +206,6 @@ void native::FrameChanged(NativeWindow window) {
 
 void native::Minimize(NativeWindow window) { ShowWindow(AsHwnd(window), SW_MINIMIZE); }
 
-bool native::HasFocus(NativeWindow window) {
-  HWND focus = GetFocus();
-  return focus == AsHwnd(window) || IsChild(AsHwnd(window), focus);
-}
-
 void native::SetFocus(NativeWindow window) { ::SetFocus(AsHwnd(window)); }
 
 NativeWindow native::CreateApplicationWindow(const String& title) {

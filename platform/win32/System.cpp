@@ -62,8 +62,6 @@ String ParamStr(int index) {
   return args[static_cast<size_t>(index)];
 }
 
-int ParamCount() { return Arguments().empty() ? 0 : static_cast<int>(Arguments().size()) - 1; }
-
 TOSVersion OSVersion() {
   // GetVersionExW answers what the manifest admits to; ntdll tells the truth.
   using TRtlGetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
