@@ -1,5 +1,7 @@
 #include "Properties.h"
 
+#include "text/Ascii.h"
+
 namespace fuzz {
 
 bool HasUnpairedSurrogate(const String& text) {
@@ -75,8 +77,7 @@ std::optional<std::vector<String>> ParseStringArray(const String& json) {
     int value = 0;
     for (size_t k = from; k < from + 4; ++k) {
       if (k >= json.size()) return -1;
-      const Char c = json[k];
-      int digit = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+      const int digit = text::HexDigitValue(json[k]);
       if (digit < 0) return -1;
       value = value * 16 + digit;
     }

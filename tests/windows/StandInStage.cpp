@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fake/FakeEngine.h"
+#include "text/Escapes.h"
 
 namespace standin {
 
@@ -35,28 +36,6 @@ std::string Variable(const char* name) {
   return n > 0 && n < sizeof value ? std::string(value, n) : std::string();
 }
 
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (const unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-          out += escaped;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
-
 // Writes the calls made since the last time to the log; with `react`, answers them as a page would.
 void TakeCalls(bool react) {
   TStage& stage = Stage();
@@ -65,7 +44,7 @@ void TakeCalls(bool react) {
   while (stage.Seen < runtime.Calls.size()) {
     const std::string call = runtime.Calls[stage.Seen++];
     if (stage.Log) {
-      std::fputs((JsonString(call) + "\n").c_str(), stage.Log);
+      std::fputs((text::JsonQuoted(call) + "\n").c_str(), stage.Log);
       std::fflush(stage.Log);
     }
     if (react && call.rfind("Navigate(", 0) == 0 && runtime.WebView() && !runtime.WebView()->IsClosed()) {

@@ -17,36 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "text/Escapes.h"
+#include "text/Unicode.h"
+
 namespace {
 
 const wchar_t kFormClass[] = L"BrisvaneForm";
 const wchar_t kBoxClass[] = L"#32770";
 
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
-
-std::string Json(const std::wstring& text) {
-  std::string out = "\"";
-  for (const char c : Utf8(text)) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
+std::string Json(const std::wstring& value) { return text::JsonQuoted(text::Utf16ToUtf8(value)); }
 
 // Read without sending the window a message, so that a program busy starting up cannot hold the
 // probe up.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/Text.h"
+#include "text/Ascii.h"
 #include "webhost/LoaderLibrary.h"
 
 #if defined(__GNUC__)
@@ -73,12 +74,9 @@ std::optional<WString> JsonStringValue(std::string_view json) {
         if (body.size() - i < 5) return std::nullopt;
         unsigned unit = 0;
         for (std::size_t k = 1; k <= 4; ++k) {
-          const char h = body[i + k];
-          unit <<= 4;
-          if (h >= '0' && h <= '9') unit |= static_cast<unsigned>(h - '0');
-          else if (h >= 'a' && h <= 'f') unit |= static_cast<unsigned>(h - 'a' + 10);
-          else if (h >= 'A' && h <= 'F') unit |= static_cast<unsigned>(h - 'A' + 10);
-          else return std::nullopt;
+          const int digit = text::HexDigitValue(body[i + k]);
+          if (digit < 0) return std::nullopt;
+          unit = unit << 4 | static_cast<unsigned>(digit);
         }
         value.push_back(static_cast<WCHAR>(unit));
         i += 4;
