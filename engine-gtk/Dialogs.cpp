@@ -1,7 +1,7 @@
-// The page's script dialogs: alert, confirm, prompt and the leave-page
-// question. Either WebKit's own dialogs or, with the default dialogs off,
-// the host's answer through ScriptDialogOpening.
+// Script dialogs (Dialogs.h).
 #define G_LOG_DOMAIN "brisvane-engine"
+#include "Features.h"
+
 #include "WebView.h"
 
 #include "EventArgs.h"
@@ -19,10 +19,14 @@ struct TDialogState {
 
 }  // namespace
 
-gboolean TWebView::OnScriptDialog(WebKitScriptDialog* dialog) {
+void TScriptDialogs::Connect(GtkWidget* view) {
+  engine::Connect<&TScriptDialogs::OnScriptDialog>(view, "script-dialog", this);
+}
+
+gboolean TScriptDialogs::OnScriptDialog(WebKitScriptDialog* dialog) {
   // With the default dialogs on, WebKit shows its own, drawn over the page
   // and modal to it, as the runtime shows its dialogs; no event then.
-  if (FClosed || FSettings->DefaultScriptDialogsEnabled()) return FALSE;
+  if (View().Closed() || View().Settings().DefaultScriptDialogsEnabled()) return FALSE;
   COREWEBVIEW2_SCRIPT_DIALOG_KIND kind = COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT;
   const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
   switch (type) {
@@ -34,7 +38,7 @@ gboolean TWebView::OnScriptDialog(WebKitScriptDialog* dialog) {
   const char* message = webkit_script_dialog_get_message(dialog);
   const char* defaultText =
       type == WEBKIT_SCRIPT_DIALOG_PROMPT ? webkit_script_dialog_prompt_get_default_text(dialog) : nullptr;
-  auto args = MakeCom<TCoreScriptDialogOpeningEventArgs>(ViewUri(WEBKIT_WEB_VIEW(FView.get())), kind,
+  auto args = MakeCom<TCoreScriptDialogOpeningEventArgs>(ViewUri(View().WebKitView()), kind,
                                                      message ? message : "", defaultText ? defaultText : "");
   // Without a host decision the dialog is dismissed, as the runtime does
   // when its own dialogs are off. A decision made inside the signal only
@@ -54,7 +58,7 @@ gboolean TWebView::OnScriptDialog(WebKitScriptDialog* dialog) {
     webkit_script_dialog_close(dialog);
     webkit_script_dialog_unref(dialog);
   });
-  FScriptDialogOpening.Fire(static_cast<ICoreWebView2*>(this),
+  View().FScriptDialogOpening.Fire(View().Sender(),
                             static_cast<ICoreWebView2ScriptDialogOpeningEventArgs*>(args.get()));
   args->Settle();
   state->InSignal = false;

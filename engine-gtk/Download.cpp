@@ -1,4 +1,10 @@
+#define G_LOG_DOMAIN "brisvane-engine"
 #include "Download.h"
+
+#include "UserFolders.h"
+#include "WebView.h"
+
+#include <glib/gstdio.h>
 
 namespace engine {
 namespace {
@@ -160,6 +166,52 @@ HRESULT TCoreDownloadStartingEventArgs::put_ResultFilePath(LPCWSTR path) {
     return E_OUTOFMEMORY;
   }
   return S_OK;
+}
+
+void TDownloads::Connect(GtkWidget*) {
+  engine::Connect<&TDownloads::OnDownloadStarted>(View().Environment()->Context(), "download-started", this);
+}
+
+void TDownloads::OnDownloadStarted(WebKitDownload* download) {
+  if (View().Closed() || webkit_download_get_web_view(download) != View().WebKitView()) return;
+  // The download may outlive the view's connections.
+  ConnectHoldingView<&TDownloads::OnDecideDestination>(download, "decide-destination", this);
+}
+
+gboolean TDownloads::OnDecideDestination(WebKitDownload* download, char* suggestedName) {
+  if (View().Closed()) {
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  // As the runtime does: the user's download folder, a name of its own that never replaces a
+  // file already there, and no folder parts from the server.
+  const std::string folder = DownloadFolder();
+  g_mkdir_with_parents(folder.c_str(), 0700);
+  const std::string reserved = ReserveNewFile(folder, SafeFileName(suggestedName ? suggestedName : ""));
+  if (reserved.empty()) {
+    g_message("download of %s not saved: cannot create a file in %s",
+              webkit_uri_request_get_uri(webkit_download_get_request(download)), folder.c_str());
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+
+  auto operation = MakeCom<TDownloadOperation>(download);
+  operation->SetResultFilePath(reserved);
+  auto args = MakeCom<TCoreDownloadStartingEventArgs>(operation, reserved);
+  View().FDownloadStarting.Fire(View().Sender(),
+                         static_cast<ICoreWebView2DownloadStartingEventArgs*>(args.get()));
+  if (args->Cancelled()) {
+    g_unlink(reserved.c_str());
+    operation->Cancel();
+    return TRUE;
+  }
+  const std::string destination = args->ResultFilePath().empty() ? reserved : args->ResultFilePath();
+  // A path the host chose replaces what is there, as the runtime's does.
+  if (destination != reserved) g_unlink(reserved.c_str());
+  operation->SetResultFilePath(destination);
+  webkit_download_set_allow_overwrite(download, TRUE);
+  webkit_download_set_destination(download, destination.c_str());
+  return TRUE;
 }
 
 }  // namespace engine

@@ -1,5 +1,5 @@
-// Downloads: the operation object over a WebKitDownload and the
-// DownloadStarting event's arguments.
+// Downloads: the operation object over a WebKitDownload and the DownloadStarting event's
+// arguments.
 #pragma once
 
 #include "EngineCommon.h"
@@ -50,9 +50,9 @@ class TDownloadOperation final : public ComObject<ICoreWebView2DownloadOperation
   COREWEBVIEW2_DOWNLOAD_STATE FState = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
   COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON FReason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
   bool FUserCancelled = false;
-  TEventList<ICoreWebView2BytesReceivedChangedEventHandler> FBytesReceivedChanged;
-  TEventList<ICoreWebView2EstimatedEndTimeChangedEventHandler> FEstimatedEndTimeChanged;
-  TEventList<ICoreWebView2StateChangedEventHandler> FStateChanged;
+  TEventList<ICoreWebView2BytesReceivedChangedEventHandler> FBytesReceivedChanged{"BytesReceivedChanged"};
+  TEventList<ICoreWebView2EstimatedEndTimeChangedEventHandler> FEstimatedEndTimeChanged{"EstimatedEndTimeChanged"};
+  TEventList<ICoreWebView2StateChangedEventHandler> FStateChanged{"StateChanged"};
 };
 
 class TCoreDownloadStartingEventArgs final : public ComObject<ICoreWebView2DownloadStartingEventArgs> {

@@ -53,7 +53,7 @@ class TEnvironment final : public ComObject<ICoreWebView2Environment> {
  private:
   TGObjectPtr<WebKitWebContext> FContext;
   std::string FUserDataFolder;
-  TEventList<ICoreWebView2NewBrowserVersionAvailableEventHandler> FNewBrowserVersionAvailable;
+  TEventList<ICoreWebView2NewBrowserVersionAvailableEventHandler> FNewBrowserVersionAvailable{"NewBrowserVersionAvailable"};
 };
 
 // Settings map onto WebKitSettings where WebKit has the feature; the rest are

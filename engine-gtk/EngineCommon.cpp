@@ -1,3 +1,4 @@
+#define G_LOG_DOMAIN "brisvane-engine"
 #include "EngineCommon.h"
 
 #include <glib.h>
@@ -32,7 +33,10 @@ gboolean RunPosted(gpointer data) {
   auto* work = static_cast<std::function<void()>*>(data);
   try {
     (*work)();
+  } catch (const std::exception& e) {
+    g_warning("work posted to the main loop threw (%s)", e.what());
   } catch (...) {
+    g_warning("work posted to the main loop threw an exception of unknown type");
   }
   return G_SOURCE_REMOVE;
 }
@@ -42,6 +46,10 @@ void DeletePosted(gpointer data) { delete static_cast<std::function<void()>*>(da
 void PostToMainLoop(std::function<void()> work) {
   auto* heap = new std::function<void()>(std::move(work));
   g_idle_add_full(G_PRIORITY_DEFAULT, RunPosted, heap, DeletePosted);
+}
+
+void WarnHandlerThrew(const char* event, const char* what) {
+  g_warning("a handler of %s threw (%s); the engine went on with the next", event, what);
 }
 
 INT64 NextToken() {

@@ -8,6 +8,7 @@
 
 #include <glib-object.h>
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <utility>
@@ -36,13 +37,19 @@ void PostToMainLoop(std::function<void()> work);
 // Next registration token; unique across all events of the process.
 INT64 NextToken();
 
+// Says on stderr that a host's handler of `event` threw, and what.
+void WarnHandlerThrew(const char* event, const char* what);
+
 // The handlers registered for one event. Fire calls them in registration
 // order on a copy of the list, so a handler may add or remove registrations
 // (its own included) while being called, and catches whatever a handler
-// throws: no exception may escape into GTK's C code.
+// throws, saying so: no exception may escape into GTK's C code, nor keep the
+// later handlers from their call.
 template <class Handler>
 class TEventList {
  public:
+  explicit TEventList(const char* event) : FEvent(event) {}
+
   HRESULT Add(Handler* handler, EventRegistrationToken* token) {
     if (!token) return E_POINTER;
     token->value = 0;
@@ -71,7 +78,10 @@ class TEventList {
     for (const auto& entry : snapshot) {
       try {
         entry.Callee->Invoke(args...);
+      } catch (const std::exception& e) {
+        WarnHandlerThrew(FEvent, e.what());
       } catch (...) {
+        WarnHandlerThrew(FEvent, "an exception of unknown type");
       }
     }
   }
@@ -81,6 +91,7 @@ class TEventList {
     INT64 Token;
     ComPtr<Handler> Callee;
   };
+  const char* FEvent;
   std::vector<TEntry> FEntries;
 };
 

@@ -3,9 +3,11 @@
 // out: the runtime's NavigationStarting, ContentLoading, SourceChanged and
 // NavigationCompleted raised, decisions ignored, loads stopped.
 #define G_LOG_DOMAIN "brisvane-engine"
-#include "WebView.h"
+#include "Features.h"
 
 #include "EventArgs.h"
+#include "WebView.h"
+#include "text/Escapes.h"
 
 #include <string>
 #include <utility>
@@ -87,68 +89,78 @@ TNavigationKind KindOf(WebKitNavigationAction* action) {
 
 }  // namespace
 
-bool TWebView::TNavigationGlue::Closed() { return FOwner.FClosed; }
+bool TNavigationGlue::Closed() { return View().Closed(); }
 
-std::string TWebView::TNavigationGlue::ViewUri() { return engine::ViewUri(WEBKIT_WEB_VIEW(FOwner.FView.get())); }
+std::string TNavigationGlue::ViewUri() { return engine::ViewUri(View().WebKitView()); }
 
-bool TWebView::TNavigationGlue::NavigationStarting(const std::string& uri, bool userInitiated, bool redirected,
+bool TNavigationGlue::NavigationStarting(const std::string& uri, bool userInitiated, bool redirected,
                                                    UINT64 id) {
-  if (FOwner.FNavigationStarting.Empty()) return false;
+  if (View().FNavigationStarting.Empty()) return false;
   auto args = MakeCom<TCoreNavigationStartingEventArgs>(uri, userInitiated, redirected, id);
-  FOwner.FNavigationStarting.Fire(static_cast<ICoreWebView2*>(&FOwner),
+  View().FNavigationStarting.Fire(View().Sender(),
                                   static_cast<ICoreWebView2NavigationStartingEventArgs*>(args.get()));
   return args->Cancelled();
 }
 
-bool TWebView::TNavigationGlue::FrameNavigationStarting(const std::string& uri, bool userInitiated,
+bool TNavigationGlue::FrameNavigationStarting(const std::string& uri, bool userInitiated,
                                                         bool redirected, UINT64 id) {
-  if (FOwner.FFrameNavigationStarting.Empty()) return false;
+  if (View().FFrameNavigationStarting.Empty()) return false;
   auto args = MakeCom<TCoreNavigationStartingEventArgs>(uri, userInitiated, redirected, id);
-  FOwner.FFrameNavigationStarting.Fire(static_cast<ICoreWebView2*>(&FOwner),
+  View().FFrameNavigationStarting.Fire(View().Sender(),
                                        static_cast<ICoreWebView2NavigationStartingEventArgs*>(args.get()));
   return args->Cancelled();
 }
 
-void TWebView::TNavigationGlue::NavigationCompleted(UINT64 id, bool success, COREWEBVIEW2_WEB_ERROR_STATUS status) {
-  if (FOwner.FNavigationCompleted.Empty()) return;
+void TNavigationGlue::NavigationCompleted(UINT64 id, bool success, COREWEBVIEW2_WEB_ERROR_STATUS status) {
+  if (View().FNavigationCompleted.Empty()) return;
   auto args = MakeCom<TCoreNavigationCompletedEventArgs>(success, status, id);
-  FOwner.FNavigationCompleted.Fire(static_cast<ICoreWebView2*>(&FOwner),
+  View().FNavigationCompleted.Fire(View().Sender(),
                                    static_cast<ICoreWebView2NavigationCompletedEventArgs*>(args.get()));
 }
 
-void TWebView::TNavigationGlue::SourceChanged(bool isNewDocument) {
-  if (FOwner.FSourceChanged.Empty()) return;
+void TNavigationGlue::SourceChanged(bool isNewDocument) {
+  if (View().FSourceChanged.Empty()) return;
   auto args = MakeCom<TCoreSourceChangedEventArgs>(isNewDocument);
-  FOwner.FSourceChanged.Fire(static_cast<ICoreWebView2*>(&FOwner),
+  View().FSourceChanged.Fire(View().Sender(),
                              static_cast<ICoreWebView2SourceChangedEventArgs*>(args.get()));
 }
 
-void TWebView::TNavigationGlue::ContentLoading(bool isErrorPage, UINT64 id) {
-  if (FOwner.FContentLoading.Empty()) return;
+void TNavigationGlue::ContentLoading(bool isErrorPage, UINT64 id) {
+  if (View().FContentLoading.Empty()) return;
   auto args = MakeCom<TCoreContentLoadingEventArgs>(isErrorPage, id);
-  FOwner.FContentLoading.Fire(static_cast<ICoreWebView2*>(&FOwner),
+  View().FContentLoading.Fire(View().Sender(),
                               static_cast<ICoreWebView2ContentLoadingEventArgs*>(args.get()));
 }
 
-void TWebView::TNavigationGlue::ProcessFailed() {
+void TNavigationGlue::ProcessFailed() {
   auto args = MakeCom<TCoreProcessFailedEventArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
-  FOwner.FProcessFailed.Fire(static_cast<ICoreWebView2*>(&FOwner),
+  View().FProcessFailed.Fire(View().Sender(),
                              static_cast<ICoreWebView2ProcessFailedEventArgs*>(args.get()));
 }
 
-void TWebView::TNavigationGlue::IgnoreDecision() {
-  if (FOwner.FPolicyDecision) webkit_policy_decision_ignore(FOwner.FPolicyDecision);
+void TNavigationGlue::IgnoreDecision() {
+  if (FPolicyDecision) webkit_policy_decision_ignore(FPolicyDecision);
 }
 
-void TWebView::TNavigationGlue::StopLoading() { webkit_web_view_stop_loading(WEBKIT_WEB_VIEW(FOwner.FView.get())); }
+void TNavigationGlue::StopLoading() { webkit_web_view_stop_loading(View().WebKitView()); }
 
-void TWebView::TNavigationGlue::CheckSameDocumentLater() {
-  ComPtr<TWebView> keep(&FOwner);
-  PostToMainLoop([keep] { keep->CheckSameDocumentChange(); });
+void TNavigationGlue::CheckSameDocumentLater() {
+  ComPtr<TWebView> keep(&View());
+  PostToMainLoop([keep, this] {
+    if (!keep->Closed()) FState.CheckSameDocument();
+  });
 }
 
-gboolean TWebView::OnDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
-  if (FClosed || type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+void TNavigationGlue::Connect(GtkWidget* view) {
+  engine::Connect<&TNavigationGlue::OnDecidePolicy>(view, "decide-policy", this);
+  engine::Connect<&TNavigationGlue::OnLoadChanged>(view, "load-changed", this);
+  engine::Connect<&TNavigationGlue::OnLoadFailed>(view, "load-failed", this);
+  engine::Connect<&TNavigationGlue::OnLoadFailedWithTlsErrors>(view, "load-failed-with-tls-errors", this);
+  engine::Connect<&TNavigationGlue::OnUriChanged>(view, "notify::uri", this);
+}
+
+gboolean TNavigationGlue::OnDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+  if (View().Closed() || type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
@@ -161,7 +173,7 @@ gboolean TWebView::OnDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDe
   WebKitPolicyDecision* outer = std::exchange(FPolicyDecision, decision);
   bool handled = false;
   try {
-    handled = FNavigation.DecidePolicy(asked);
+    handled = FState.DecidePolicy(asked);
   } catch (...) {
     FPolicyDecision = outer;
     throw;
@@ -170,45 +182,63 @@ gboolean TWebView::OnDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDe
   return handled ? TRUE : FALSE;
 }
 
-void TWebView::OnLoadChanged(WebKitLoadEvent event) {
-  if (FClosed) return;
-  WebKitWebView* view = WEBKIT_WEB_VIEW(FView.get());
-  g_debug("load-changed %d %s", static_cast<int>(event), ViewUri(view).c_str());
+void TNavigationGlue::OnLoadChanged(WebKitLoadEvent event) {
+  if (View().Closed()) return;
+  WebKitWebView* view = View().WebKitView();
+  g_debug("load-changed %d %s", static_cast<int>(event), engine::ViewUri(view).c_str());
   switch (event) {
-    case WEBKIT_LOAD_STARTED: FNavigation.LoadStarted(); return;
+    case WEBKIT_LOAD_STARTED: FState.LoadStarted(); return;
     case WEBKIT_LOAD_REDIRECTED: return;
-    case WEBKIT_LOAD_COMMITTED: FNavigation.LoadCommitted(); return;
+    case WEBKIT_LOAD_COMMITTED: FState.LoadCommitted(); return;
     case WEBKIT_LOAD_FINISHED: {
       WebKitWebResource* resource = webkit_web_view_get_main_resource(view);
       WebKitURIResponse* response = resource ? webkit_web_resource_get_response(resource) : nullptr;
-      FNavigation.LoadFinished(response ? webkit_uri_response_get_status_code(response) : 0);
+      FState.LoadFinished(response ? webkit_uri_response_get_status_code(response) : 0);
       return;
     }
   }
 }
 
-gboolean TWebView::OnLoadFailedWithTlsErrors(GTlsCertificateFlags errors) {
-  FNavigation.LoadFailedWithTlsErrors(MapTlsErrors(errors));
+gboolean TNavigationGlue::OnLoadFailedWithTlsErrors(char*, GTlsCertificate*, GTlsCertificateFlags errors) {
+  FState.LoadFailedWithTlsErrors(MapTlsErrors(errors));
   return FALSE;  // WebKit goes on to load-failed
 }
 
-gboolean TWebView::OnLoadFailed(WebKitLoadEvent event, const char* uri, GError* error) {
+gboolean TNavigationGlue::OnLoadFailed(WebKitLoadEvent event, char* uri, GError* error) {
   g_debug("load-failed %d %s: %s", static_cast<int>(event), uri ? uri : "", error ? error->message : "");
-  if (FClosed) return TRUE;
+  if (View().Closed()) return TRUE;
   const bool provisional = event != WEBKIT_LOAD_COMMITTED && event != WEBKIT_LOAD_FINISHED;
-  if (FNavigation.LoadFailed(provisional, MapLoadError(error), FSettings->BuiltInErrorPageEnabled()))
+  if (FState.LoadFailed(provisional, MapLoadError(error), View().Settings().BuiltInErrorPageEnabled()))
     ShowErrorPage(uri ? uri : "", error);
   return TRUE;  // we show our own page (or none), never WebKit's
 }
 
-void TWebView::OnUriChanged() {
-  if (FClosed) return;
-  FNavigation.UriChanged();
+void TNavigationGlue::OnUriChanged(GParamSpec*) {
+  if (View().Closed()) return;
+  FState.UriChanged();
 }
 
-void TWebView::CheckSameDocumentChange() {
-  if (FClosed) return;
-  FNavigation.CheckSameDocument();
+void TNavigationGlue::Reload(bool bypassCache) {
+  WebKitWebView* view = View().WebKitView();
+  const std::string lost = FState.Reload();
+  if (!lost.empty()) {
+    // The recovery page stands in for the lost one: load that page afresh.
+    webkit_web_view_load_uri(view, lost.c_str());
+  } else if (bypassCache) {
+    webkit_web_view_reload_bypass_cache(view);
+  } else {
+    webkit_web_view_reload(view);
+  }
+}
+
+void TNavigationGlue::ShowErrorPage(const std::string& uri, const GError* error) {
+  const std::string html =
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Page not available</title></head>"
+      "<body style=\"font-family:sans-serif;margin:2em\"><h1>This page could not be loaded</h1><p>" +
+      text::HtmlEscaped(uri) + "</p><p>" + text::HtmlEscaped(error && error->message ? error->message : "") +
+      "</p></body></html>";
+  FState.ErrorPageComing();
+  webkit_web_view_load_alternate_html(View().WebKitView(), html.c_str(), uri.c_str(), nullptr);
 }
 
 }  // namespace engine

@@ -2,6 +2,9 @@
 #include "PageChannel.h"
 #include "text/Ascii.h"
 
+#include "EventArgs.h"
+#include "WebView.h"
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -206,6 +209,33 @@ HRESULT ReturnJsonString(const TBytes& json, LPWSTR* out) {
   }
   return ReturnUtf8(utf8.data(), utf8.size(), out);
   ENGINE_CATCH_HR
+}
+
+void TPageChannel::Connect(GtkWidget*) {
+  if (View().HostsView())
+    InstallPageChannel(View().Content(), G_CALLBACK(TSignalCall<&TPageChannel::OnScriptMessage>::Invoke), this);
+}
+
+gboolean TPageChannel::OnScriptMessage(JSCValue* value, WebKitScriptMessageReply* reply) {
+  // Answered whatever happens, so that the document may send what it holds back.
+  struct TAnswer {
+    WebKitScriptMessageReply* Reply;
+    JSCValue* Value;
+    ~TAnswer() { AnswerPageMessage(Reply, Value); }
+  } answer{reply, value};
+  TPageMessage message;
+  if (!ReadPageMessage(value, message)) return TRUE;
+  if (message.Dropped > 0) {
+    g_message("%.0f page message(s) from %s dropped while the host was busy with earlier ones",
+              message.Dropped, message.Source.c_str());
+  }
+  if (!message.HasMessage || View().Closed() || !View().Settings().WebMessageEnabled() ||
+      View().FWebMessageReceived.Empty())
+    return TRUE;
+  auto args = MakeCom<TCoreWebMessageReceivedEventArgs>(std::move(message.Source), std::move(message.Json));
+  View().FWebMessageReceived.Fire(View().Sender(),
+                                  static_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args.get()));
+  return TRUE;
 }
 
 }  // namespace engine

@@ -1,13 +1,7 @@
-// Permission requests (location, notifications, camera, microphone,
-// clipboard): PermissionRequested first; what the host leaves at Default,
-// inside its handler or through its deferral, is asked of the user in a small
-// dialog over the window, as the runtime asks. The user's Allow or Block
-// holds for that site and kind, kept in the user-data folder as the runtime
-// keeps it in its profile. A request whose document goes away
-// (a new page, a dead process, a closed view) is refused at once, its
-// prompt closed and WebKit's request let go; an answer given to it later
-// changes nothing.
+// Permission requests and their prompt (Permissions.h).
 #define G_LOG_DOMAIN "brisvane-engine"
+#include "Features.h"
+
 #include "WebView.h"
 
 #include "EventArgs.h"
@@ -178,13 +172,19 @@ void TPendingPermission::Answer(bool allow) {
   }
 }
 
-gboolean TWebView::RequestPermission(WebKitPermissionRequest* request) {
-  if (FClosed) return FALSE;
+void TPermissionPrompts::Connect(GtkWidget* view) {
+  engine::Connect<&TPermissionPrompts::OnPermissionRequest>(view, "permission-request", this);
+  engine::Connect<&TPermissionPrompts::OnLoadChanged>(view, "load-changed", this);
+  engine::Connect<&TPermissionPrompts::OnWebProcessTerminated>(view, "web-process-terminated", this);
+}
+
+gboolean TPermissionPrompts::OnPermissionRequest(WebKitPermissionRequest* request) {
+  if (View().Closed()) return FALSE;
   auto pending = std::make_shared<TPendingPermission>();
   pending->Request = TGObjectPtr<WebKitPermissionRequest>::Share(request);
-  pending->Context = TGObjectPtr<WebKitWebContext>::Share(FEnvironment->Context());
-  Remembered(pending->Context.get(), FEnvironment->UserDataFolder());  // read once per context
-  const std::string uri = ViewUri(WEBKIT_WEB_VIEW(FView.get()));
+  pending->Context = TGObjectPtr<WebKitWebContext>::Share(View().Environment()->Context());
+  Remembered(pending->Context.get(), View().Environment()->UserDataFolder());  // read once per context
+  const std::string uri = ViewUri(View().WebKitView());
   pending->Origin = OriginOf(uri);
   if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) {
     pending->Kind = COREWEBVIEW2_PERMISSION_KIND_GEOLOCATION;
@@ -199,41 +199,41 @@ gboolean TWebView::RequestPermission(WebKitPermissionRequest* request) {
     pending->Kind = COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ;
   }
   // Kinds the runtime has no name for are WebKit's to refuse.
-  if (pending->Kind == COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION && FPermissionRequested.Empty()) {
+  if (pending->Kind == COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION && View().FPermissionRequested.Empty()) {
     pending->Request.reset();
     return FALSE;
   }
   // Answered ones have nothing left to hold.
-  FPermissionRequests.erase(std::remove_if(FPermissionRequests.begin(), FPermissionRequests.end(),
+  FRequests.erase(std::remove_if(FRequests.begin(), FRequests.end(),
                                            [](const auto& p) { return p->Answered(); }),
-                            FPermissionRequests.end());
-  FPermissionRequests.push_back(pending);
+                            FRequests.end());
+  FRequests.push_back(pending);
 
   auto args = MakeCom<TCorePermissionRequestedEventArgs>(uri, pending->Kind, true);
   TCorePermissionRequestedEventArgs* raw = args.get();
   ComPtr<TCorePermissionRequestedEventArgs> keepArgs = args;
-  ComPtr<TWebView> self(this);
-  args->SetDecision([self, pending, raw, keepArgs] { self->AnswerPermission(pending, raw->State()); });
-  FPermissionRequested.Fire(static_cast<ICoreWebView2*>(this),
+  ComPtr<TWebView> keepView(&View());
+  args->SetDecision([this, keepView, pending, raw, keepArgs] { Answer(pending, raw->State()); });
+  View().FPermissionRequested.Fire(View().Sender(),
                             static_cast<ICoreWebView2PermissionRequestedEventArgs*>(args.get()));
   args->Settle();
   return TRUE;
 }
 
-void TWebView::AnswerPermission(const std::shared_ptr<TPendingPermission>& pending,
+void TPermissionPrompts::Answer(const std::shared_ptr<TPendingPermission>& pending,
                                 COREWEBVIEW2_PERMISSION_STATE state) {
   if (pending->Answered()) return;  // its document is gone
-  if (FClosed || state == COREWEBVIEW2_PERMISSION_STATE_DENY) return pending->Answer(false);
+  if (View().Closed() || state == COREWEBVIEW2_PERMISSION_STATE_DENY) return pending->Answer(false);
   if (state == COREWEBVIEW2_PERMISSION_STATE_ALLOW) return pending->Answer(true);
   if (pending->Kind == COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION) return pending->Answer(false);
   const auto& answers = Remembered(pending->Context.get()).Answers;
   const auto known = answers.find({pending->Origin, KindName(*pending)});
   if (known != answers.end()) return pending->Answer(known->second);
-  PromptPermission(pending);
+  Prompt(pending);
 }
 
-void TWebView::PromptPermission(const std::shared_ptr<TPendingPermission>& pending) {
-  GtkWidget* toplevel = gtk_widget_get_toplevel(FView.get());
+void TPermissionPrompts::Prompt(const std::shared_ptr<TPendingPermission>& pending) {
+  GtkWidget* toplevel = gtk_widget_get_toplevel(View().Widget());
   GtkWindow* parent = gtk_widget_is_toplevel(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
   // Each translated format is checked against the English one when the translations are built.
   std::unique_ptr<char, TGFree> question(
@@ -255,13 +255,16 @@ void TWebView::PromptPermission(const std::shared_ptr<TPendingPermission>& pendi
   gtk_widget_show_all(prompt);
 }
 
-void TWebView::OnDocumentChanged(WebKitLoadEvent event) {
-  if (event == WEBKIT_LOAD_COMMITTED) AbandonPermissionRequests();
+void TPermissionPrompts::OnLoadChanged(WebKitLoadEvent event) {
+  if (event == WEBKIT_LOAD_COMMITTED) AbandonRequests();
 }
 
-void TWebView::AbandonPermissionRequests() {
-  auto pending = std::move(FPermissionRequests);
-  FPermissionRequests.clear();
+// The document went with its process.
+void TPermissionPrompts::OnWebProcessTerminated(WebKitWebProcessTerminationReason) { AbandonRequests(); }
+
+void TPermissionPrompts::AbandonRequests() {
+  auto pending = std::move(FRequests);
+  FRequests.clear();
   for (const auto& request : pending) {
     if (!request->Answered()) g_debug("permission request abandoned by its page");
     request->Answer(false);

@@ -10,6 +10,8 @@
 // in a view of its own on the same context: the visitor's cookies and storage
 // stay, the opener link does not.
 #define G_LOG_DOMAIN "brisvane-engine"
+#include "Features.h"
+
 #include "WebView.h"
 
 #include "EventArgs.h"
@@ -38,29 +40,39 @@ void ReleaseEngineWindowView(gpointer data, GClosure*) { static_cast<TWebView*>(
 
 }  // namespace
 
-GtkWidget* TWebView::OnCreate(WebKitNavigationAction* action) {
-  if (FClosed) return nullptr;
-  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  const std::string uri = request ? webkit_uri_request_get_uri(request) : "";
-  auto args = MakeCom<TCoreNewWindowRequestedEventArgs>(uri, webkit_navigation_action_is_user_gesture(action));
-  FNewWindowRequested.Fire(static_cast<ICoreWebView2*>(this),
-                           static_cast<ICoreWebView2NewWindowRequestedEventArgs*>(args.get()));
-  if (FClosed) return nullptr;
+void TNewWindows::Connect(GtkWidget* view) {
+  engine::Connect<&TNewWindows::OnCreate>(view, "create", this);
+  engine::Connect<&TNewWindows::OnLinkPolicy>(view, "decide-policy", this);
+}
+
+bool TNewWindows::OfferToHost(const std::string& uri, bool userInitiated) {
+  auto args = MakeCom<TCoreNewWindowRequestedEventArgs>(uri, userInitiated);
+  View().FNewWindowRequested.Fire(View().Sender(),
+                                  static_cast<ICoreWebView2NewWindowRequestedEventArgs*>(args.get()));
+  if (View().Closed()) return true;
   if (ICoreWebView2* target = args->NewWindow()) {
     // WebKit can only open a popup in a view it creates itself; a view the
     // host supplies gets the popup's address instead (no opener link).
     target->Navigate(ToUtf16(uri).c_str());
-    return nullptr;
+    return true;
   }
-  if (!args->Handled() && !uri.empty()) OpenEngineWindow(FEnvironment, uri);
+  return args->Handled();
+}
+
+GtkWidget* TNewWindows::OnCreate(WebKitNavigationAction* action) {
+  if (View().Closed()) return nullptr;
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const std::string uri = request ? webkit_uri_request_get_uri(request) : "";
+  if (!OfferToHost(uri, webkit_navigation_action_is_user_gesture(action)) && !uri.empty())
+    OpenEngineWindow(View().Environment(), uri);
   return nullptr;
 }
 
 // Ctrl+click, Shift+click and a middle click on a link ask for a new window,
 // as in the runtime; the page the user was on stays. Only the user's own
 // clicks count: a page's synthetic click opens nothing.
-gboolean TWebView::OnLinkPolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
-  if (FClosed || type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+gboolean TNewWindows::OnLinkPolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+  if (View().Closed() || type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
@@ -76,19 +88,11 @@ gboolean TWebView::OnLinkPolicy(WebKitPolicyDecision* decision, WebKitPolicyDeci
   webkit_policy_decision_ignore(decision);
   if (uri.empty()) return TRUE;
   g_debug("link opened in a new window: %s", uri.c_str());
-  auto args = MakeCom<TCoreNewWindowRequestedEventArgs>(uri, true);
-  FNewWindowRequested.Fire(static_cast<ICoreWebView2*>(this),
-                           static_cast<ICoreWebView2NewWindowRequestedEventArgs*>(args.get()));
-  if (FClosed) return TRUE;
-  if (ICoreWebView2* target = args->NewWindow()) {
-    target->Navigate(ToUtf16(uri).c_str());
-    return TRUE;
-  }
-  if (!args->Handled()) OpenEngineWindow(FEnvironment, uri);
+  if (!OfferToHost(uri, true)) OpenEngineWindow(View().Environment(), uri);
   return TRUE;
 }
 
-void TWebView::OpenEngineWindow(const ComPtr<TEnvironment>& environment, const std::string& uri) {
+void OpenEngineWindow(const ComPtr<TEnvironment>& environment, const std::string& uri) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
   auto webView = MakeCom<TWebView>(environment, window);
@@ -97,7 +101,7 @@ void TWebView::OpenEngineWindow(const ComPtr<TEnvironment>& environment, const s
     gtk_widget_destroy(window);
     return;
   }
-  GtkWidget* view = webView->FView.get();
+  GtkWidget* view = webView->Widget();
   g_signal_connect(view, "close", G_CALLBACK(OnEngineWindowClose), nullptr);
   g_signal_connect(view, "notify::title", G_CALLBACK(OnEngineWindowTitle), nullptr);
   g_signal_connect_data(window, "destroy", G_CALLBACK(OnEngineWindowDestroy), webView.detach(),

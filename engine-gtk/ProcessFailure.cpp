@@ -1,9 +1,7 @@
-// When the page's web process dies (a crash, a kill, or WebKit stopping it
-// at the memory limit set in Engine.cpp): ProcessFailed, then, unless the
-// host navigated from its handler, a page saying so with a way to reload,
-// as the runtime shows. F5 and Ctrl+R reload at any time, the runtime's
-// browser keys, unless the host handled the key in AcceleratorKeyPressed.
+// Recovery after the web process ends (ProcessFailure.h).
 #define G_LOG_DOMAIN "brisvane-engine"
+#include "Features.h"
+
 #include "WebView.h"
 
 #include "EventArgs.h"
@@ -36,26 +34,31 @@ void CloseOrphanedDialogs(GtkWidget* view) {
 
 }  // namespace
 
-void TWebView::OnWebProcessTerminated(WebKitWebProcessTerminationReason reason) {
-  if (FClosed) return;
+void TRecovery::Connect(GtkWidget* view) {
+  engine::Connect<&TRecovery::OnWebProcessTerminated>(view, "web-process-terminated", this);
+  engine::Connect<&TRecovery::OnResponsiveChanged>(view, "notify::is-web-process-responsive", this);
+}
+
+void TRecovery::OnWebProcessTerminated(WebKitWebProcessTerminationReason reason) {
+  if (View().Closed()) return;
   g_debug("web process terminated (%d)", static_cast<int>(reason));
-  CloseOrphanedDialogs(FView.get());
+  CloseOrphanedDialogs(View().Widget());
   // A process ended on the embedder's own request gets no recovery page.
-  const auto lost = FNavigation.ProcessTerminated(reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API);
+  const auto lost = View().Navigation().State().ProcessTerminated(reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API);
   if (lost) ShowRecoveryPage(*lost, reason);
 }
 
-void TWebView::OnResponsiveChanged() {
-  if (FClosed || webkit_web_view_get_is_web_process_responsive(WEBKIT_WEB_VIEW(FView.get()))) return;
+void TRecovery::OnResponsiveChanged(GParamSpec*) {
+  if (View().Closed() || webkit_web_view_get_is_web_process_responsive(View().WebKitView())) return;
   auto args = MakeCom<TCoreProcessFailedEventArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
-  FProcessFailed.Fire(static_cast<ICoreWebView2*>(this),
-                      static_cast<ICoreWebView2ProcessFailedEventArgs*>(args.get()));
+  View().FProcessFailed.Fire(View().Sender(),
+                             static_cast<ICoreWebView2ProcessFailedEventArgs*>(args.get()));
 }
 
 // Loaded like the error page: no navigation of its own, ContentLoading says
 // it is an error page. Its link loads the lost page again, even with
 // scripts off.
-void TWebView::ShowRecoveryPage(const std::string& uri, WebKitWebProcessTerminationReason reason) {
+void TRecovery::ShowRecoveryPage(const std::string& uri, WebKitWebProcessTerminationReason reason) {
   const std::string target = uri.empty() ? "about:blank" : uri;
   using text::HtmlEscaped;
   const std::string html =
@@ -66,36 +69,8 @@ void TWebView::ShowRecoveryPage(const std::string& uri, WebKitWebProcessTerminat
       "\" style=\"display:inline-block;padding:.5em 1.5em;border:1px solid #888;border-radius:4px;"
       "color:#000;background:#eee;text-decoration:none\">" + HtmlEscaped(_("Reload")) + "</a></p>"
       "<p>" + HtmlEscaped(_("Or press F5 to reload the page.")) + "</p></body></html>";
-  FNavigation.RecoveryPageComing(uri);
-  webkit_web_view_load_alternate_html(WEBKIT_WEB_VIEW(FView.get()), html.c_str(), target.c_str(), nullptr);
-}
-
-void TWebView::ReloadPage(bool bypassCache) {
-  WebKitWebView* view = WEBKIT_WEB_VIEW(FView.get());
-  const std::string lost = FNavigation.Reload();
-  if (!lost.empty()) {
-    // The recovery page stands in for the lost one: load that page afresh.
-    webkit_web_view_load_uri(view, lost.c_str());
-  } else if (bypassCache) {
-    webkit_web_view_reload_bypass_cache(view);
-  } else {
-    webkit_web_view_reload(view);
-  }
-}
-
-// F5 and Ctrl+R reload; with Shift, or Ctrl+F5, past the cache.
-bool TWebView::OnBrowserKey(const GdkEventKey* event) {
-  const auto state = event->state & gtk_accelerator_get_default_mod_mask();
-  const bool ctrl = (state & GDK_CONTROL_MASK) != 0;
-  const bool shift = (state & GDK_SHIFT_MASK) != 0;
-  if (state & ~(GDK_CONTROL_MASK | GDK_SHIFT_MASK)) return false;
-  const guint key = gdk_keyval_to_lower(event->keyval);
-  const bool f5 = key == GDK_KEY_F5;
-  const bool ctrlR = ctrl && key == GDK_KEY_r;
-  if (!f5 && !ctrlR) return false;
-  g_debug("reload key");
-  ReloadPage(shift || (f5 && ctrl));
-  return true;
+  View().Navigation().State().RecoveryPageComing(uri);
+  webkit_web_view_load_alternate_html(View().WebKitView(), html.c_str(), target.c_str(), nullptr);
 }
 
 }  // namespace engine

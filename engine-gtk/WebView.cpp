@@ -1,144 +1,21 @@
 #define G_LOG_DOMAIN "brisvane-engine"
 #include "WebView.h"
 
-#include "Download.h"
 #include "EventArgs.h"
-#include "KeyMap.h"
-#include "PageChannel.h"
-#include "UserFolders.h"
 #include "Zoom.h"
 
 #include <cairo.h>
-#include <glib/gstdio.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace engine {
 namespace {
 
 constexpr HRESULT kClosed = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 constexpr DWORD kErrorInvalidWindowHandle = 1400;
-
-
-// --- C trampolines. Each keeps the web view alive for the call and lets no
-// exception reach GTK.
-
-template <class F>
-auto Guard(TWebView* self, F&& body, decltype(body()) fallback) -> decltype(body()) {
-  ComPtr<TWebView> keep(self);
-  try {
-    return body();
-  } catch (...) {
-    return fallback;
-  }
-}
-
-template <class F>
-void GuardVoid(TWebView* self, F&& body) {
-  ComPtr<TWebView> keep(self);
-  try {
-    body();
-  } catch (...) {
-  }
-}
-
-gboolean OnDecidePolicySignal(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                              TWebView* self) {
-  return Guard(self, [&] { return self->OnDecidePolicy(decision, type); }, FALSE);
-}
-void OnLoadChangedSignal(WebKitWebView*, WebKitLoadEvent event, TWebView* self) {
-  GuardVoid(self, [&] { self->OnLoadChanged(event); });
-}
-gboolean OnLoadFailedSignal(WebKitWebView*, WebKitLoadEvent event, char* uri, GError* error, TWebView* self) {
-  return Guard(self, [&] { return self->OnLoadFailed(event, uri, error); }, FALSE);
-}
-gboolean OnLoadFailedWithTlsErrorsSignal(WebKitWebView*, char*, GTlsCertificate*, GTlsCertificateFlags errors,
-                                         TWebView* self) {
-  return Guard(self, [&] { return self->OnLoadFailedWithTlsErrors(errors); }, FALSE);
-}
-void OnUriSignal(GObject*, GParamSpec*, TWebView* self) {
-  GuardVoid(self, [&] { self->OnUriChanged(); });
-}
-void OnTitleSignal(GObject*, GParamSpec*, TWebView* self) {
-  GuardVoid(self, [&] { self->OnTitleChanged(); });
-}
-void OnZoomSignal(GObject*, GParamSpec*, TWebView* self) {
-  GuardVoid(self, [&] { self->OnZoomChanged(); });
-}
-void OnResponsiveSignal(GObject*, GParamSpec*, TWebView* self) {
-  GuardVoid(self, [&] { self->OnResponsiveChanged(); });
-}
-void OnHistorySignal(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer, TWebView* self) {
-  GuardVoid(self, [&] { self->OnHistoryChanged(); });
-}
-GtkWidget* OnCreateSignal(WebKitWebView*, WebKitNavigationAction* action, TWebView* self) {
-  return Guard(self, [&] { return self->OnCreate(action); }, static_cast<GtkWidget*>(nullptr));
-}
-void OnCloseSignal(WebKitWebView*, TWebView* self) {
-  GuardVoid(self, [&] { self->OnClose(); });
-}
-gboolean OnScriptDialogSignal(WebKitWebView*, WebKitScriptDialog* dialog, TWebView* self) {
-  return Guard(self, [&] { return self->OnScriptDialog(dialog); }, FALSE);
-}
-gboolean OnPermissionRequestSignal(WebKitWebView*, WebKitPermissionRequest* request, TWebView* self) {
-  return Guard(self, [&] { return self->OnPermissionRequest(request); }, FALSE);
-}
-void OnWebProcessTerminatedSignal(WebKitWebView*, WebKitWebProcessTerminationReason reason, TWebView* self) {
-  GuardVoid(self, [&] { self->OnWebProcessTerminated(reason); });
-}
-gboolean OnEnterFullscreenSignal(WebKitWebView*, TWebView* self) {
-  return Guard(self, [&] { return self->OnFullscreen(true); }, FALSE);
-}
-gboolean OnLeaveFullscreenSignal(WebKitWebView*, TWebView* self) {
-  return Guard(self, [&] { return self->OnFullscreen(false); }, FALSE);
-}
-gboolean OnFocusInSignal(GtkWidget*, GdkEvent*, TWebView* self) {
-  return Guard(self, [&] { return self->OnFocusChange(true); }, FALSE);
-}
-gboolean OnFocusOutSignal(GtkWidget*, GdkEvent*, TWebView* self) {
-  return Guard(self, [&] { return self->OnFocusChange(false); }, FALSE);
-}
-gboolean OnKeySignal(GtkWidget*, GdkEventKey* event, TWebView* self) {
-  return Guard(self, [&] { return self->OnKey(event); }, FALSE);
-}
-gboolean OnContextMenuSignal(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
-                             TWebView* self) {
-  return Guard(self, [&] { return self->OnContextMenu(); }, FALSE);
-}
-gboolean OnToplevelFocusSignal(GtkWidget*, GtkDirectionType direction, TWebView* self) {
-  return Guard(self, [&] { return self->OnToplevelFocus(direction); }, FALSE);
-}
-void OnHierarchyChangedSignal(GtkWidget*, GtkWidget*, TWebView* self) {
-  GuardVoid(self, [&] { self->OnHierarchyChanged(); });
-}
-gboolean OnScriptMessageSignal(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                               TWebView* self) {
-  GuardVoid(self, [&] { self->OnScriptMessage(value); });
-  // Answered whatever happened, so the document may send what it holds back.
-  AnswerPageMessage(reply, value);
-  return TRUE;
-}
-void OnDownloadStartedSignal(WebKitWebContext*, WebKitDownload* download, TWebView* self) {
-  GuardVoid(self, [&] { self->OnDownloadStarted(download); });
-}
-
-// The decide-destination connection owns a reference to the web view, as the
-// download may outlive the view's signal connections.
-gboolean OnDecideDestinationSignal(WebKitDownload* download, char* suggested, gpointer data) {
-  auto* self = static_cast<TWebView*>(data);
-  return Guard(self, [&] { return self->OnDownloadDecideDestination(download, suggested); }, FALSE);
-}
-void ReleaseWebView(gpointer data, GClosure*) { static_cast<TWebView*>(data)->Release(); }
-
-std::string HtmlEscape(const std::string& text) {
-  std::unique_ptr<char, TGFree> escaped(g_markup_escape_text(text.c_str(), -1));
-  return escaped ? escaped.get() : "";
-}
 
 // Host text as a JavaScript string literal; safe inside any script.
 std::string JsStringLiteral(const std::string& utf8) {
@@ -190,6 +67,7 @@ void OnScriptEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
     if (error) g_error_free(error);
     if (call->Handler) call->Handler->Invoke(hr, ToUtf16(json).c_str());
   } catch (...) {
+    g_warning("the completion of ExecuteScript threw; the engine goes on");
   }
 }
 
@@ -237,6 +115,7 @@ void OnSnapshotReady(GObject* source, GAsyncResult* result, gpointer data) {
     if (error) g_error_free(error);
     if (call->Handler) call->Handler->Invoke(hr);
   } catch (...) {
+    g_warning("the completion of CapturePreview threw; the engine goes on");
   }
 }
 
@@ -258,8 +137,8 @@ HRESULT TWebView::Initialize() {
 
 HRESULT TWebView::CreateView(bool hostsView) {
   GtkWidget* parent = FParent.get();
+  FHostsView = hostsView;
   FContent = TGObjectPtr<WebKitUserContentManager>::Adopt(webkit_user_content_manager_new());
-  if (hostsView) InstallPageChannel(FContent.get(), G_CALLBACK(OnScriptMessageSignal), this);
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", FEnvironment->Context(),
                                             "user-content-manager", FContent.get(), nullptr));
   FView = TGObjectPtr<GtkWidget>::Adopt(GTK_WIDGET(g_object_ref_sink(view)));
@@ -270,31 +149,7 @@ HRESULT TWebView::CreateView(bool hostsView) {
   FSettings = MakeCom<TSettings>(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)));
   FCancellable = TGObjectPtr<GCancellable>::Adopt(g_cancellable_new());
 
-  ConnectDefaults(view);  // first, so that a default may take a signal before the bookkeeping below
-  g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicySignal), this);
-  g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChangedSignal), this);
-  g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailedSignal), this);
-  g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(OnLoadFailedWithTlsErrorsSignal), this);
-  g_signal_connect(view, "notify::uri", G_CALLBACK(OnUriSignal), this);
-  g_signal_connect(view, "notify::title", G_CALLBACK(OnTitleSignal), this);
-  g_signal_connect(view, "notify::zoom-level", G_CALLBACK(OnZoomSignal), this);
-  g_signal_connect(view, "notify::is-web-process-responsive", G_CALLBACK(OnResponsiveSignal), this);
-  g_signal_connect(view, "create", G_CALLBACK(OnCreateSignal), this);
-  g_signal_connect(view, "close", G_CALLBACK(OnCloseSignal), this);
-  g_signal_connect(view, "script-dialog", G_CALLBACK(OnScriptDialogSignal), this);
-  g_signal_connect(view, "permission-request", G_CALLBACK(OnPermissionRequestSignal), this);
-  g_signal_connect(view, "web-process-terminated", G_CALLBACK(OnWebProcessTerminatedSignal), this);
-  g_signal_connect(view, "enter-fullscreen", G_CALLBACK(OnEnterFullscreenSignal), this);
-  g_signal_connect(view, "leave-fullscreen", G_CALLBACK(OnLeaveFullscreenSignal), this);
-  g_signal_connect(view, "focus-in-event", G_CALLBACK(OnFocusInSignal), this);
-  g_signal_connect(view, "focus-out-event", G_CALLBACK(OnFocusOutSignal), this);
-  g_signal_connect(view, "key-press-event", G_CALLBACK(OnKeySignal), this);
-  g_signal_connect(view, "key-release-event", G_CALLBACK(OnKeySignal), this);
-  g_signal_connect(view, "context-menu", G_CALLBACK(OnContextMenuSignal), this);
-  g_signal_connect(view, "hierarchy-changed", G_CALLBACK(OnHierarchyChangedSignal), this);
-  g_signal_connect(webkit_web_view_get_back_forward_list(WEBKIT_WEB_VIEW(view)), "changed",
-                   G_CALLBACK(OnHistorySignal), this);
-  g_signal_connect(FEnvironment->Context(), "download-started", G_CALLBACK(OnDownloadStartedSignal), this);
+  for (TFeature* feature : Features()) feature->Connect(view);
 
   gtk_widget_set_can_focus(view, TRUE);
   if (GTK_IS_FIXED(parent))
@@ -302,22 +157,28 @@ HRESULT TWebView::CreateView(bool hostsView) {
   else
     gtk_container_add(GTK_CONTAINER(parent), view);
   gtk_widget_show(view);
-  OnHierarchyChanged();
+  FViewEvents.ViewPlaced();
   return S_OK;
 }
 
+// The one order in which the features connect their signals, and so the order in which they
+// see a signal that several of them take: a browser key or a link opened in a new window is
+// taken before the navigation glue would count it as a navigation; a page's permission
+// requests are refused when its document goes (a commit, a dead process) before the
+// navigation glue reports the new document and recovery shows its page.
+std::array<TFeature*, 9> TWebView::Features() {
+  return {&FBrowserKeys, &FNewWindows, &FPermissions, &FNavigation, &FRecovery,
+          &FPageChannel, &FDownloads,  &FDialogs,     &FViewEvents};
+}
+
 void TWebView::DisconnectSignals() {
-  if (FView) {
-    g_signal_handlers_disconnect_by_data(FView.get(), this);
-    g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(WEBKIT_WEB_VIEW(FView.get())),
-                                         this);
-  }
-  if (FContent) g_signal_handlers_disconnect_by_data(FContent.get(), this);
-  if (FEnvironment) g_signal_handlers_disconnect_by_data(FEnvironment->Context(), this);
-  if (FToplevel) {
-    g_signal_handlers_disconnect_by_data(FToplevel, this);
-    g_object_remove_weak_pointer(G_OBJECT(FToplevel), reinterpret_cast<gpointer*>(&FToplevel));
-    FToplevel = nullptr;
+  for (TFeature* feature : Features()) {
+    if (FView) {
+      g_signal_handlers_disconnect_by_data(FView.get(), feature);
+      g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(WebKitView()), feature);
+    }
+    if (FContent) g_signal_handlers_disconnect_by_data(FContent.get(), feature);
+    if (FEnvironment) g_signal_handlers_disconnect_by_data(FEnvironment->Context(), feature);
   }
 }
 
@@ -327,7 +188,7 @@ HRESULT TWebView::CloseView() {
   ComPtr<TWebView> keep(this);
   if (FCancellable) g_cancellable_cancel(FCancellable.get());
   DisconnectSignals();
-  AbandonPermissionRequests();
+  for (TFeature* feature : Features()) feature->Close();
   if (FContent) {
     for (auto& entry : FScripts) {
       webkit_user_content_manager_remove_script(FContent.get(), entry.second);
@@ -460,7 +321,7 @@ HRESULT TWebView::get_Source(LPWSTR* uri) {
   if (!uri) return E_POINTER;
   *uri = nullptr;
   WEBVIEW_GUARD;
-  return ReturnString(FNavigation.Source(), uri);
+  return ReturnString(FNavigation.State().Source(), uri);
 }
 
 HRESULT TWebView::Navigate(LPCWSTR uri) {
@@ -473,7 +334,7 @@ HRESULT TWebView::Navigate(LPCWSTR uri) {
   if (!g_uri_is_valid(target.c_str(), static_cast<GUriFlags>(G_URI_FLAGS_PARSE_RELAXED | G_URI_FLAGS_ENCODED),
                       nullptr))
     return E_INVALIDARG;
-  FNavigation.HostNavigates();
+  FNavigation.State().HostNavigates();
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(FView.get()), target.c_str());
   return S_OK;
   ENGINE_CATCH_HR
@@ -483,7 +344,7 @@ HRESULT TWebView::NavigateToString(LPCWSTR htmlContent) {
   WEBVIEW_GUARD;
   if (!htmlContent) return E_INVALIDARG;
   ENGINE_TRY
-  FNavigation.HostNavigates();
+  FNavigation.State().HostNavigates();
   webkit_web_view_load_html(WEBKIT_WEB_VIEW(FView.get()), ToUtf8(htmlContent).c_str(), "about:blank");
   return S_OK;
   ENGINE_CATCH_HR
@@ -609,7 +470,7 @@ HRESULT TWebView::CapturePreview(COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT image
 
 HRESULT TWebView::Reload() {
   WEBVIEW_GUARD;
-  ReloadPage(false);
+  FNavigation.Reload(false);
   return S_OK;
 }
 
@@ -687,7 +548,7 @@ HRESULT TWebView::get_CanGoForward(BOOL* canGoForward) {
 HRESULT TWebView::GoBack() {
   WEBVIEW_GUARD;
   if (webkit_web_view_can_go_back(WEBKIT_WEB_VIEW(FView.get()))) {
-    FNavigation.HostNavigates();
+    FNavigation.State().HostNavigates();
     webkit_web_view_go_back(WEBKIT_WEB_VIEW(FView.get()));
   }
   return S_OK;
@@ -696,7 +557,7 @@ HRESULT TWebView::GoBack() {
 HRESULT TWebView::GoForward() {
   WEBVIEW_GUARD;
   if (webkit_web_view_can_go_forward(WEBKIT_WEB_VIEW(FView.get()))) {
-    FNavigation.HostNavigates();
+    FNavigation.State().HostNavigates();
     webkit_web_view_go_forward(WEBKIT_WEB_VIEW(FView.get()));
   }
   return S_OK;
@@ -755,7 +616,7 @@ HRESULT TWebView::remove_ContainsFullScreenElementChanged(EventRegistrationToken
 HRESULT TWebView::get_ContainsFullScreenElement(BOOL* value) {
   if (!value) return E_POINTER;
   WEBVIEW_GUARD;
-  *value = ToBool(FContainsFullScreenElement);
+  *value = ToBool(FViewEvents.ContainsFullScreenElement());
   return S_OK;
 }
 
@@ -816,191 +677,5 @@ HRESULT TWebView::add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler
   return FDownloadStarting.Add(h, t);
 }
 HRESULT TWebView::remove_DownloadStarting(EventRegistrationToken t) { return FDownloadStarting.Remove(t); }
-
-void TWebView::ShowErrorPage(const std::string& uri, const GError* error) {
-  const std::string html =
-      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Page not available</title></head>"
-      "<body style=\"font-family:sans-serif;margin:2em\"><h1>This page could not be loaded</h1><p>" +
-      HtmlEscape(uri) + "</p><p>" + HtmlEscape(error && error->message ? error->message : "") +
-      "</p></body></html>";
-  FNavigation.ErrorPageComing();
-  webkit_web_view_load_alternate_html(WEBKIT_WEB_VIEW(FView.get()), html.c_str(), uri.c_str(), nullptr);
-}
-
-void TWebView::OnTitleChanged() {
-  if (FClosed) return;
-  FDocumentTitleChanged.Fire(static_cast<ICoreWebView2*>(this), static_cast<IUnknown*>(nullptr));
-}
-
-void TWebView::OnZoomChanged() {
-  if (FClosed) return;
-  auto controller = ControllerRef();
-  if (controller) FZoomFactorChanged.Fire(controller.get(), static_cast<IUnknown*>(nullptr));
-}
-
-void TWebView::OnHistoryChanged() {
-  if (FClosed) return;
-  FHistoryChanged.Fire(static_cast<ICoreWebView2*>(this), static_cast<IUnknown*>(nullptr));
-}
-
-void TWebView::OnClose() {
-  if (FClosed) return;
-  FWindowCloseRequested.Fire(static_cast<ICoreWebView2*>(this), static_cast<IUnknown*>(nullptr));
-}
-
-gboolean TWebView::OnPermissionRequest(WebKitPermissionRequest* request) { return RequestPermission(request); }
-
-gboolean TWebView::OnFullscreen(bool entering) {
-  if (FClosed || FContainsFullScreenElement == entering) return FALSE;
-  FContainsFullScreenElement = entering;
-  FContainsFullScreenElementChanged.Fire(static_cast<ICoreWebView2*>(this), static_cast<IUnknown*>(nullptr));
-  return FALSE;
-}
-
-gboolean TWebView::OnFocusChange(bool gained) {
-  if (FClosed) return FALSE;
-  auto controller = ControllerRef();
-  if (!controller) return FALSE;
-  (gained ? FGotFocus : FLostFocus).Fire(controller.get(), static_cast<IUnknown*>(nullptr));
-  return FALSE;
-}
-
-gboolean TWebView::OnKey(GdkEventKey* event) {
-  if (FClosed) return FALSE;
-  const bool press = event->type == GDK_KEY_PRESS;
-  const unsigned hardware = event->hardware_keycode;
-  const bool wasDown = FKeysDown.count(hardware) != 0;
-  if (press)
-    FKeysDown.insert(hardware);
-  else
-    FKeysDown.erase(hardware);
-  if (FAcceleratorKeyPressed.Empty()) return ToBool(press && OnDefaultKey(event));
-
-  const bool ctrl = (event->state & GDK_CONTROL_MASK) != 0;
-  const bool alt = (event->state & GDK_MOD1_MASK) != 0;
-  if (!IsAcceleratorKey(event->keyval, gdk_keyval_to_unicode(event->keyval), ctrl, alt)) return FALSE;
-
-  // The virtual key names the physical key, so ask for its unshifted symbol.
-  guint unshifted = 0;
-  GdkKeymap* keymap = gdk_keymap_get_for_display(gtk_widget_get_display(FView.get()));
-  if (!gdk_keymap_translate_keyboard_state(keymap, hardware, static_cast<GdkModifierType>(0), 0, &unshifted,
-                                           nullptr, nullptr, nullptr))
-    unshifted = event->keyval;
-  UINT virtualKey = VirtualKeyFromKeyval(unshifted);
-  if (!virtualKey) virtualKey = VirtualKeyFromKeyval(event->keyval);
-
-  const bool isAltKey = event->keyval == GDK_KEY_Alt_L || event->keyval == GDK_KEY_Alt_R;
-  const bool system = alt || isAltKey || event->keyval == GDK_KEY_F10;
-  const COREWEBVIEW2_KEY_EVENT_KIND kind =
-      press ? (system ? COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN : COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN)
-            : (system ? COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_UP : COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP);
-  const TScanCode scan = ScanCodeFromHardwareKeycode(hardware);
-  COREWEBVIEW2_PHYSICAL_KEY_STATUS status{};
-  status.RepeatCount = 1;
-  status.ScanCode = scan.Code;
-  status.IsExtendedKey = ToBool(scan.Extended);
-  status.IsMenuKeyDown = ToBool(alt);
-  status.WasKeyDown = ToBool(wasDown || !press);
-  status.IsKeyReleased = ToBool(!press);
-
-  auto controller = ControllerRef();
-  if (!controller) return FALSE;
-  auto args = MakeCom<TCoreAcceleratorKeyPressedEventArgs>(kind, virtualKey,
-                                                        BuildKeyLParam(scan, alt, wasDown, !press), status);
-  FAcceleratorKeyPressed.Fire(controller.get(),
-                              static_cast<ICoreWebView2AcceleratorKeyPressedEventArgs*>(args.get()));
-  if (args->Handled()) return TRUE;
-  return ToBool(!FClosed && press && OnDefaultKey(event));
-}
-
-gboolean TWebView::OnContextMenu() { return ToBool(!FClosed && !FSettings->DefaultContextMenusEnabled()); }
-
-void TWebView::OnHierarchyChanged() {
-  if (FClosed || !FView) return;
-  GtkWidget* toplevel = gtk_widget_get_toplevel(FView.get());
-  if (!gtk_widget_is_toplevel(toplevel)) toplevel = nullptr;
-  if (toplevel == FToplevel) return;
-  if (FToplevel) {
-    g_signal_handlers_disconnect_by_data(FToplevel, this);
-    g_object_remove_weak_pointer(G_OBJECT(FToplevel), reinterpret_cast<gpointer*>(&FToplevel));
-  }
-  FToplevel = toplevel;
-  if (FToplevel) {
-    g_object_add_weak_pointer(G_OBJECT(FToplevel), reinterpret_cast<gpointer*>(&FToplevel));
-    g_signal_connect(FToplevel, "focus", G_CALLBACK(OnToplevelFocusSignal), this);
-  }
-}
-
-// When the page runs out of focusable elements, WebKit hands focus back by
-// moving along the window's focus chain while the view still has focus.
-gboolean TWebView::OnToplevelFocus(GtkDirectionType direction) {
-  if (FClosed || !gtk_widget_has_focus(FView.get())) return FALSE;
-  if (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD) return FALSE;
-  auto controller = ControllerRef();
-  if (!controller || FMoveFocusRequested.Empty()) return FALSE;
-  auto args = MakeCom<TCoreMoveFocusRequestedEventArgs>(direction == GTK_DIR_TAB_FORWARD
-                                                        ? COREWEBVIEW2_MOVE_FOCUS_REASON_NEXT
-                                                        : COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS);
-  FMoveFocusRequested.Fire(controller.get(), static_cast<ICoreWebView2MoveFocusRequestedEventArgs*>(args.get()));
-  return ToBool(args->Handled());
-}
-
-void TWebView::OnScriptMessage(JSCValue* value) {
-  TPageMessage message;
-  if (!ReadPageMessage(value, message)) return;
-  if (message.Dropped > 0) {
-    g_message("%.0f page message(s) from %s dropped while the host was busy with earlier ones",
-              message.Dropped, message.Source.c_str());
-  }
-  if (!message.HasMessage || FClosed || !FSettings->WebMessageEnabled() || FWebMessageReceived.Empty()) return;
-  auto args = MakeCom<TCoreWebMessageReceivedEventArgs>(std::move(message.Source), std::move(message.Json));
-  FWebMessageReceived.Fire(static_cast<ICoreWebView2*>(this),
-                           static_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args.get()));
-}
-
-void TWebView::OnDownloadStarted(WebKitDownload* download) {
-  if (FClosed || webkit_download_get_web_view(download) != WEBKIT_WEB_VIEW(FView.get())) return;
-  // Always ours to place, whether the host listens or not: WebKit's own default is the home
-  // folder, and a refused destination there costs the user's file of the same name.
-  AddRef();  // released with the connection (ReleaseWebView)
-  g_signal_connect_data(download, "decide-destination", G_CALLBACK(OnDecideDestinationSignal), this,
-                        ReleaseWebView, static_cast<GConnectFlags>(0));
-}
-
-gboolean TWebView::OnDownloadDecideDestination(WebKitDownload* download, const char* suggestedName) {
-  if (FClosed) {
-    webkit_download_cancel(download);
-    return TRUE;
-  }
-  // As the runtime does: the user's download folder, a name of its own that never replaces a
-  // file already there, and no folder parts from the server.
-  const std::string folder = DownloadFolder();
-  g_mkdir_with_parents(folder.c_str(), 0700);
-  const std::string reserved = ReserveNewFile(folder, SafeFileName(suggestedName ? suggestedName : ""));
-  if (reserved.empty()) {
-    g_message("download of %s not saved: cannot create a file in %s",
-              webkit_uri_request_get_uri(webkit_download_get_request(download)), folder.c_str());
-    webkit_download_cancel(download);
-    return TRUE;
-  }
-
-  auto operation = MakeCom<TDownloadOperation>(download);
-  operation->SetResultFilePath(reserved);
-  auto args = MakeCom<TCoreDownloadStartingEventArgs>(operation, reserved);
-  FDownloadStarting.Fire(static_cast<ICoreWebView2*>(this),
-                         static_cast<ICoreWebView2DownloadStartingEventArgs*>(args.get()));
-  if (args->Cancelled()) {
-    g_unlink(reserved.c_str());
-    operation->Cancel();
-    return TRUE;
-  }
-  const std::string destination = args->ResultFilePath().empty() ? reserved : args->ResultFilePath();
-  // A path the host chose replaces what is there, as the runtime's does.
-  if (destination != reserved) g_unlink(reserved.c_str());
-  operation->SetResultFilePath(destination);
-  webkit_download_set_allow_overwrite(download, TRUE);
-  webkit_download_set_destination(download, destination.c_str());
-  return TRUE;
-}
 
 }  // namespace engine

@@ -1,25 +1,18 @@
-// The web view: one WebKitWebView hosted in the control's GtkFixed; its
-// navigation bookkeeping (NavigationState.h) turns WebKit's load signals into
-// the runtime's events.
+// The web view, the runtime's front: its COM methods, its event lists,
+// creation and closing. What it does is done by its features (Feature.h), each
+// in a file of its own, which see WebKit's signals in the order of Features().
 #pragma once
 
 #include "Engine.h"
-#include "NavigationState.h"
+#include "Features.h"
 
 #include <gtk/gtk.h>
 
+#include <array>
 #include <map>
-#include <memory>
-#include <set>
 #include <string>
-#include <vector>
 
 namespace engine {
-
-struct TPendingPermission;
-
-// The view's current address, empty when it has none.
-std::string ViewUri(WebKitWebView* view);
 
 class TWebView final : public ComObject<ICoreWebView2_4> {
  public:
@@ -30,12 +23,9 @@ class TWebView final : public ComObject<ICoreWebView2_4> {
   // gone away meanwhile.
   HRESULT Initialize();
 
-  // A plain 800x600 window, titled after its page, that the engine opens on
-  // its own to show `uri` (an unhandled popup, a link opened in a new
-  // window): a view of its own, not the host's. It shares the environment's
-  // context (cookies, storage) but neither the page channel nor the host's
-  // document scripts.
-  static void OpenEngineWindow(const ComPtr<TEnvironment>& environment, const std::string& uri);
+  // Builds the WebKitWebView in the parent, a GtkFixed of the host's or a
+  // window the engine opened; only the host's view gets the page channel.
+  HRESULT CreateView(bool hostsView);
 
   // Controller side, reached through TController.
   void AttachController(ICoreWebView2Controller* controller) { FController = controller; }
@@ -51,11 +41,11 @@ class TWebView final : public ComObject<ICoreWebView2_4> {
   HRESULT GetParentWindow(HWND* parent);
   HRESULT SetParentWindow(HWND parent);
 
-  TEventList<ICoreWebView2ZoomFactorChangedEventHandler> FZoomFactorChanged;
-  TEventList<ICoreWebView2MoveFocusRequestedEventHandler> FMoveFocusRequested;
-  TEventList<ICoreWebView2FocusChangedEventHandler> FGotFocus;
-  TEventList<ICoreWebView2FocusChangedEventHandler> FLostFocus;
-  TEventList<ICoreWebView2AcceleratorKeyPressedEventHandler> FAcceleratorKeyPressed;
+  TEventList<ICoreWebView2ZoomFactorChangedEventHandler> FZoomFactorChanged{"ZoomFactorChanged"};
+  TEventList<ICoreWebView2MoveFocusRequestedEventHandler> FMoveFocusRequested{"MoveFocusRequested"};
+  TEventList<ICoreWebView2FocusChangedEventHandler> FGotFocus{"GotFocus"};
+  TEventList<ICoreWebView2FocusChangedEventHandler> FLostFocus{"LostFocus"};
+  TEventList<ICoreWebView2AcceleratorKeyPressedEventHandler> FAcceleratorKeyPressed{"AcceleratorKeyPressed"};
 
   // ICoreWebView2
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
@@ -136,61 +126,44 @@ class TWebView final : public ComObject<ICoreWebView2_4> {
   HRESULT STDMETHODCALLTYPE add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* eventHandler, EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE remove_DownloadStarting(EventRegistrationToken token) override;
 
-  // WebKit signal handlers (public for the C trampolines).
-  gboolean OnDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
-  void OnLoadChanged(WebKitLoadEvent event);
-  gboolean OnLoadFailed(WebKitLoadEvent event, const char* uri, GError* error);
-  gboolean OnLoadFailedWithTlsErrors(GTlsCertificateFlags errors);
-  void OnUriChanged();
-  void OnTitleChanged();
-  void OnZoomChanged();
-  void OnHistoryChanged();
-  GtkWidget* OnCreate(WebKitNavigationAction* action);
-  void OnClose();
-  gboolean OnScriptDialog(WebKitScriptDialog* dialog);
-  gboolean OnPermissionRequest(WebKitPermissionRequest* request);
-  void OnWebProcessTerminated(WebKitWebProcessTerminationReason reason);
-  void OnResponsiveChanged();
-  gboolean OnFullscreen(bool entering);
-  gboolean OnFocusChange(bool gained);
-  gboolean OnKey(GdkEventKey* event);
-  gboolean OnContextMenu();
-  gboolean OnToplevelFocus(GtkDirectionType direction);
-  void OnHierarchyChanged();
-  void OnScriptMessage(JSCValue* value);
-  gboolean OnDownloadDecideDestination(WebKitDownload* download, const char* suggestedName);
-  void OnDownloadStarted(WebKitDownload* download);
-  // The everyday defaults a user meets: browser keys and mouse buttons
-  // (Keys.cpp), zoom (Zoom.cpp), links opened in a window of their own
-  // (Popups.cpp), permission prompts (Permissions.cpp) and printing
-  // (Printing.cpp).
-  gboolean OnMouseButton(const GdkEventButton* event);
-  gboolean OnScroll(const GdkEventScroll* event);
-  gboolean OnLinkPolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
-  void OnDocumentChanged(WebKitLoadEvent event);
-  void AnswerPermission(const std::shared_ptr<TPendingPermission>& pending, COREWEBVIEW2_PERMISSION_STATE state);
-  void RunPrintDialog();
+  // What the features share.
+  bool HostsView() const { return FHostsView; }
+  GtkWidget* Widget() const { return FView.get(); }
+  WebKitWebView* WebKitView() const { return WEBKIT_WEB_VIEW(FView.get()); }
+  WebKitUserContentManager* Content() const { return FContent.get(); }
+  TSettings& Settings() const { return *FSettings.get(); }
+  const ComPtr<TEnvironment>& Environment() const { return FEnvironment; }
+  ComPtr<ICoreWebView2Controller> ControllerRef() const { return ComPtr<ICoreWebView2Controller>(FController); }
+  ICoreWebView2* Sender() { return this; }
+  TNavigationGlue& Navigation() { return FNavigation; }
+
+  // The event lists, raised by the features.
+  TEventList<ICoreWebView2NavigationStartingEventHandler> FNavigationStarting{"NavigationStarting"};
+  TEventList<ICoreWebView2ContentLoadingEventHandler> FContentLoading{"ContentLoading"};
+  TEventList<ICoreWebView2SourceChangedEventHandler> FSourceChanged{"SourceChanged"};
+  TEventList<ICoreWebView2HistoryChangedEventHandler> FHistoryChanged{"HistoryChanged"};
+  TEventList<ICoreWebView2NavigationCompletedEventHandler> FNavigationCompleted{"NavigationCompleted"};
+  TEventList<ICoreWebView2NavigationStartingEventHandler> FFrameNavigationStarting{"FrameNavigationStarting"};
+  TEventList<ICoreWebView2NavigationCompletedEventHandler> FFrameNavigationCompleted{"FrameNavigationCompleted"};
+  TEventList<ICoreWebView2ScriptDialogOpeningEventHandler> FScriptDialogOpening{"ScriptDialogOpening"};
+  TEventList<ICoreWebView2PermissionRequestedEventHandler> FPermissionRequested{"PermissionRequested"};
+  TEventList<ICoreWebView2ProcessFailedEventHandler> FProcessFailed{"ProcessFailed"};
+  TEventList<ICoreWebView2WebMessageReceivedEventHandler> FWebMessageReceived{"WebMessageReceived"};
+  TEventList<ICoreWebView2NewWindowRequestedEventHandler> FNewWindowRequested{"NewWindowRequested"};
+  TEventList<ICoreWebView2DocumentTitleChangedEventHandler> FDocumentTitleChanged{"DocumentTitleChanged"};
+  TEventList<ICoreWebView2ContainsFullScreenElementChangedEventHandler> FContainsFullScreenElementChanged{"ContainsFullScreenElementChanged"};
+  TEventList<ICoreWebView2WebResourceRequestedEventHandler> FWebResourceRequested{"WebResourceRequested"};
+  TEventList<ICoreWebView2WindowCloseRequestedEventHandler> FWindowCloseRequested{"WindowCloseRequested"};
+  TEventList<ICoreWebView2WebResourceResponseReceivedEventHandler> FWebResourceResponseReceived{"WebResourceResponseReceived"};
+  TEventList<ICoreWebView2DOMContentLoadedEventHandler> FDOMContentLoaded{"DOMContentLoaded"};
+  TEventList<ICoreWebView2FrameCreatedEventHandler> FFrameCreated{"FrameCreated"};
+  TEventList<ICoreWebView2DownloadStartingEventHandler> FDownloadStarting{"DownloadStarting"};
 
  private:
-  // Builds the WebKitWebView; only the host's view gets the page channel.
-  HRESULT CreateView(bool hostsView);
-  void CheckSameDocumentChange();
-  void ShowErrorPage(const std::string& uri, const GError* error);
-  // Process failure (ProcessFailure.cpp): the page shown once the page's
-  // process is gone, and the browser's reload keys.
-  void ShowRecoveryPage(const std::string& uri, WebKitWebProcessTerminationReason reason);
-  void ReloadPage(bool bypassCache);
-  bool OnBrowserKey(const GdkEventKey* event);
-  void ConnectDefaults(GtkWidget* view);
-  bool OnDefaultKey(const GdkEventKey* event);
-  bool StepZoom(int direction);  // +1 in, -1 out, 0 back to 100%
-  gboolean RequestPermission(WebKitPermissionRequest* request);
-  void PromptPermission(const std::shared_ptr<TPendingPermission>& pending);
-  void AbandonPermissionRequests();
+  // The features, in the one order in which they connect their signals, and
+  // so see a signal that several of them take.
+  std::array<TFeature*, 9> Features();
   void DisconnectSignals();
-  ComPtr<ICoreWebView2Controller> ControllerRef() const {
-    return ComPtr<ICoreWebView2Controller>(FController);
-  }
 
   ComPtr<TEnvironment> FEnvironment;
   ComPtr<TSettings> FSettings;
@@ -199,62 +172,25 @@ class TWebView final : public ComObject<ICoreWebView2_4> {
   TGObjectPtr<GtkWidget> FView;
   TGObjectPtr<WebKitUserContentManager> FContent;
   TGObjectPtr<GCancellable> FCancellable;
-  GtkWidget* FToplevel = nullptr;  // whose "focus" signal we watch
   bool FClosed = false;
   bool FVisible = true;
   RECT FBounds{0, 0, 0, 0};
 
-  // Navigation bookkeeping (NavigationState.h), and the glue that hands its requests to WebKit and
-  // raises the runtime's events for it (Navigation.cpp).
-  class TNavigationGlue final : public TNavigationEvents {
-   public:
-    explicit TNavigationGlue(TWebView& owner) : FOwner(owner) {}
-    bool Closed() override;
-    std::string ViewUri() override;
-    bool NavigationStarting(const std::string& uri, bool userInitiated, bool redirected, UINT64 id) override;
-    bool FrameNavigationStarting(const std::string& uri, bool userInitiated, bool redirected, UINT64 id) override;
-    void NavigationCompleted(UINT64 id, bool success, COREWEBVIEW2_WEB_ERROR_STATUS status) override;
-    void SourceChanged(bool isNewDocument) override;
-    void ContentLoading(bool isErrorPage, UINT64 id) override;
-    void ProcessFailed() override;
-    void IgnoreDecision() override;
-    void StopLoading() override;
-    void CheckSameDocumentLater() override;
+  bool FHostsView = true;
 
-   private:
-    TWebView& FOwner;
-  };
-  TNavigationGlue FNavigationGlue{*this};
-  TNavigationState FNavigation{FNavigationGlue};
-  WebKitPolicyDecision* FPolicyDecision = nullptr;  // the one being asked for, during OnDecidePolicy
-  bool FContainsFullScreenElement = false;
-  std::set<unsigned> FKeysDown;
-  double FZoomScroll = 0;  // smooth wheel travel not yet turned into a zoom step
-  std::vector<std::shared_ptr<TPendingPermission>> FPermissionRequests;
+  // The features, each built on this view (Features() gives their order).
+  TBrowserKeys FBrowserKeys{*this};
+  TNewWindows FNewWindows{*this};
+  TPermissionPrompts FPermissions{*this};
+  TNavigationGlue FNavigation{*this};
+  TRecovery FRecovery{*this};
+  TPageChannel FPageChannel{*this};
+  TDownloads FDownloads{*this};
+  TScriptDialogs FDialogs{*this};
+  TViewEvents FViewEvents{*this};
 
   std::map<std::string, WebKitUserScript*> FScripts;
   UINT64 FNextScriptId = 0;
-
-  TEventList<ICoreWebView2NavigationStartingEventHandler> FNavigationStarting;
-  TEventList<ICoreWebView2ContentLoadingEventHandler> FContentLoading;
-  TEventList<ICoreWebView2SourceChangedEventHandler> FSourceChanged;
-  TEventList<ICoreWebView2HistoryChangedEventHandler> FHistoryChanged;
-  TEventList<ICoreWebView2NavigationCompletedEventHandler> FNavigationCompleted;
-  TEventList<ICoreWebView2NavigationStartingEventHandler> FFrameNavigationStarting;
-  TEventList<ICoreWebView2NavigationCompletedEventHandler> FFrameNavigationCompleted;
-  TEventList<ICoreWebView2ScriptDialogOpeningEventHandler> FScriptDialogOpening;
-  TEventList<ICoreWebView2PermissionRequestedEventHandler> FPermissionRequested;
-  TEventList<ICoreWebView2ProcessFailedEventHandler> FProcessFailed;
-  TEventList<ICoreWebView2WebMessageReceivedEventHandler> FWebMessageReceived;
-  TEventList<ICoreWebView2NewWindowRequestedEventHandler> FNewWindowRequested;
-  TEventList<ICoreWebView2DocumentTitleChangedEventHandler> FDocumentTitleChanged;
-  TEventList<ICoreWebView2ContainsFullScreenElementChangedEventHandler> FContainsFullScreenElementChanged;
-  TEventList<ICoreWebView2WebResourceRequestedEventHandler> FWebResourceRequested;
-  TEventList<ICoreWebView2WindowCloseRequestedEventHandler> FWindowCloseRequested;
-  TEventList<ICoreWebView2WebResourceResponseReceivedEventHandler> FWebResourceResponseReceived;
-  TEventList<ICoreWebView2DOMContentLoadedEventHandler> FDOMContentLoaded;
-  TEventList<ICoreWebView2FrameCreatedEventHandler> FFrameCreated;
-  TEventList<ICoreWebView2DownloadStartingEventHandler> FDownloadStarting;
 };
 
 }  // namespace engine
