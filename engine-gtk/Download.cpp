@@ -7,31 +7,15 @@
 #include <glib/gstdio.h>
 
 namespace engine {
-namespace {
-
-void OnReceivedDataSignal(WebKitDownload*, guint64, gpointer self) {
-  ComPtr<TDownloadOperation> keep(static_cast<TDownloadOperation*>(self));
-  keep->OnReceivedData();
-}
-void OnFinishedSignal(WebKitDownload*, gpointer self) {
-  ComPtr<TDownloadOperation> keep(static_cast<TDownloadOperation*>(self));
-  keep->OnFinished();
-}
-void OnFailedSignal(WebKitDownload*, GError* error, gpointer self) {
-  ComPtr<TDownloadOperation> keep(static_cast<TDownloadOperation*>(self));
-  keep->OnFailed(error);
-}
-
-}  // namespace
 
 TDownloadOperation::TDownloadOperation(WebKitDownload* download)
     : FDownload(TGObjectPtr<WebKitDownload>::Share(download)) {
   // The operation lives as long as the transfer: the reference taken here is
   // dropped when WebKit reports the end.
   AddRef();
-  g_signal_connect(download, "received-data", G_CALLBACK(OnReceivedDataSignal), this);
-  g_signal_connect(download, "finished", G_CALLBACK(OnFinishedSignal), this);
-  g_signal_connect(download, "failed", G_CALLBACK(OnFailedSignal), this);
+  Connect<&TDownloadOperation::OnReceivedData>(download, "received-data", this);
+  Connect<&TDownloadOperation::OnFinished>(download, "finished", this);
+  Connect<&TDownloadOperation::OnFailed>(download, "failed", this);
 }
 
 TDownloadOperation::~TDownloadOperation() { Disconnect(); }
@@ -40,7 +24,7 @@ void TDownloadOperation::Disconnect() {
   if (FDownload) g_signal_handlers_disconnect_by_data(FDownload.get(), this);
 }
 
-void TDownloadOperation::OnReceivedData() {
+void TDownloadOperation::OnReceivedData(guint64) {
   FBytesReceivedChanged.Fire(static_cast<ICoreWebView2DownloadOperation*>(this),
                              static_cast<IUnknown*>(nullptr));
 }
@@ -56,7 +40,7 @@ void TDownloadOperation::OnFinished() {
   Release();
 }
 
-void TDownloadOperation::OnFailed(const GError* error) {
+void TDownloadOperation::OnFailed(GError* error) {
   if (FState != COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS) return;
   FState = COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED;
   if (FUserCancelled || g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER))

@@ -39,9 +39,10 @@ class TDownloadOperation final : public ComObject<ICoreWebView2DownloadOperation
   HRESULT STDMETHODCALLTYPE get_CanResume(BOOL* canResume) override;
 
   void SetResultFilePath(std::string path) { FResultFilePath = std::move(path); }
-  void OnReceivedData();
+  ComPtr<TDownloadOperation> Hold() { return ComPtr<TDownloadOperation>(this); }
+  void OnReceivedData(guint64 length);
   void OnFinished();
-  void OnFailed(const GError* error);
+  void OnFailed(GError* error);
 
  private:
   void Disconnect();

@@ -45,17 +45,20 @@ class TFeature {
   virtual void Close() {}
 
   TWebView& View() const { return FView; }
+  // What keeps the feature alive while one of its signals is handled: its view.
+  TViewHold Hold() const { return TViewHold(FView); }
 
  private:
   TWebView& FView;
 };
 
-// The one guard of a signal handler: keeps the feature's view alive for the call and lets no
-// exception reach GLib's C code, saying it on stderr with the signal's name instead; the signal
-// then gets the handler's "not handled" answer (FALSE, null).
-template <class Result, class Feature, class Body>
-Result Guarded(Feature* feature, gpointer instance, Body&& body) {
-  TViewHold hold(feature->View());
+// The one guard of a signal handler: keeps the handler's owner alive for the call (what its
+// Hold() returns: a feature's view, a COM object's reference) and lets no exception reach GLib's
+// C code, saying it on stderr with the signal's name instead; the signal then gets the
+// handler's "not handled" answer (FALSE, null).
+template <class Result, class Owner, class Body>
+Result Guarded(Owner* owner, gpointer instance, Body&& body) {
+  const auto hold = owner->Hold();
   try {
     return body();
   } catch (const std::exception& e) {
@@ -88,9 +91,9 @@ struct TSignalCallOn<Method> {
   }
 };
 
-// Connects `signal` of `instance` to Method of `feature`, with the feature as the handler's data
-// (so that g_signal_handlers_disconnect_by_data(instance, feature) undoes it). Method takes the
-// signal's arguments after the instance, without the user data.
+// Connects `signal` of `instance` to Method of `feature` (a feature, or any owner with Hold()),
+// with it as the handler's data (so that g_signal_handlers_disconnect_by_data(instance, feature)
+// undoes it). Method takes the signal's arguments after the instance, without the user data.
 template <auto Method, class Feature>
 gulong Connect(gpointer instance, const char* signal, Feature* feature) {
   return g_signal_connect(instance, signal, G_CALLBACK(TSignalCall<Method>::Invoke), feature);

@@ -16,7 +16,7 @@
 
 namespace engine {
 
-struct TPendingPermission {
+struct TPendingPermission : std::enable_shared_from_this<TPendingPermission> {
   TGObjectPtr<WebKitPermissionRequest> Request;
   TGObjectPtr<WebKitWebContext> Context;
   std::string Origin;  // empty when the page has no site to remember an answer for
@@ -28,6 +28,11 @@ struct TPendingPermission {
   bool Answered() const { return !Request; }
   // Answers once: closes the prompt and lets WebKit's request go.
   void Answer(bool allow);
+
+  // The prompt's signals, which hold the request while they are handled.
+  std::shared_ptr<TPendingPermission> Hold() { return shared_from_this(); }
+  void OnPromptResponse(gint response);
+  void OnPromptDestroy();
 };
 
 namespace {
@@ -130,33 +135,27 @@ const char* WhatIsAsked(const TPendingPermission& pending) {
 
 constexpr const char* kPromptRequest = "brisvane-permission";
 
-void OnPromptResponse(GtkDialog* prompt, gint response, gpointer) {
-  // Answering destroys the prompt, which lets go of its hold on the request.
-  const std::shared_ptr<TPendingPermission> pending =
-      *static_cast<std::shared_ptr<TPendingPermission>*>(g_object_get_data(G_OBJECT(prompt), kPromptRequest));
+}  // namespace
+
+void TPendingPermission::OnPromptResponse(gint response) {
   const bool decided = response == GTK_RESPONSE_ACCEPT || response == GTK_RESPONSE_REJECT;
   const bool allow = response == GTK_RESPONSE_ACCEPT;
   // Closing the prompt refuses this time without deciding for the site.
-  if (decided && pending->Context && !pending->Origin.empty()) {
-    TRemembered& remembered = Remembered(pending->Context.get());
-    remembered.Answers[{pending->Origin, KindName(*pending)}] = allow;
+  if (decided && Context && !Origin.empty()) {
+    TRemembered& remembered = Remembered(Context.get());
+    remembered.Answers[{Origin, KindName(*this)}] = allow;
     if (!remembered.File.empty()) remembered.Save();
   }
   g_debug("permission prompt answered %d", response);
-  pending->Answer(allow);
+  Answer(allow);  // destroys the prompt, which lets go of its hold on the request
 }
 
 // The prompt may go before it is answered, with the window it belongs to:
 // that refuses once, and leaves nothing pointing at it.
-void OnPromptDestroy(GtkWidget* prompt, gpointer) {
-  auto* held = static_cast<std::shared_ptr<TPendingPermission>*>(g_object_get_data(G_OBJECT(prompt), kPromptRequest));
-  if (!held) return;
-  const std::shared_ptr<TPendingPermission> pending = *held;
-  pending->Prompt = nullptr;
-  pending->Answer(false);
+void TPendingPermission::OnPromptDestroy() {
+  Prompt = nullptr;
+  Answer(false);
 }
-
-}  // namespace
 
 void TPendingPermission::Answer(bool allow) {
   if (Answered()) return;
@@ -166,8 +165,7 @@ void TPendingPermission::Answer(bool allow) {
   else
     webkit_permission_request_deny(request.get());
   if (GtkWidget* prompt = std::exchange(Prompt, nullptr)) {
-    g_signal_handlers_disconnect_matched(prompt, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
-                                         reinterpret_cast<gpointer>(OnPromptResponse), nullptr);
+    g_signal_handlers_disconnect_by_data(prompt, this);
     gtk_widget_destroy(prompt);
   }
 }
@@ -249,8 +247,8 @@ void TPermissionPrompts::Prompt(const std::shared_ptr<TPendingPermission>& pendi
   auto* held = new std::shared_ptr<TPendingPermission>(pending);
   g_object_set_data_full(G_OBJECT(prompt), kPromptRequest, held,
                          [](gpointer data) { delete static_cast<std::shared_ptr<TPendingPermission>*>(data); });
-  g_signal_connect(prompt, "response", G_CALLBACK(OnPromptResponse), nullptr);
-  g_signal_connect(prompt, "destroy", G_CALLBACK(OnPromptDestroy), nullptr);
+  engine::Connect<&TPendingPermission::OnPromptResponse>(prompt, "response", pending.get());
+  engine::Connect<&TPendingPermission::OnPromptDestroy>(prompt, "destroy", pending.get());
   pending->Prompt = prompt;
   gtk_widget_show_all(prompt);
 }
