@@ -65,6 +65,20 @@ class TNewWindows final : public TFeature {
 // neither the page channel nor the host's document scripts.
 void OpenEngineWindow(const ComPtr<TEnvironment>& environment, const std::string& uri);
 
+// The window of a view the engine opened on its own (OpenEngineWindow): titled after its page,
+// closed by the page's window.close(), and owning its view, which it closes when it goes.
+// Nothing for the host's view.
+class TEngineWindow final : public TFeature {
+ public:
+  explicit TEngineWindow(TWebView& view) : TFeature(view) {}
+  void Connect(GtkWidget* view) override;
+
+ private:
+  void OnClose();
+  void OnTitleChanged(GParamSpec*);
+  void OnWindowDestroy(GtkWidget* window);
+};
+
 // --- Permissions.cpp
 // Permission requests (location, notifications, camera, microphone, clipboard):
 // PermissionRequested first; what the host leaves at Default, inside its handler or through its

@@ -19,27 +19,6 @@
 #include <string>
 
 namespace engine {
-namespace {
-
-// Windows the host did not take: a plain window of their own, as the runtime
-// opens when nobody handles the request. The window follows its view.
-void OnEngineWindowClose(WebKitWebView* view, gpointer) {
-  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view));
-  if (gtk_widget_is_toplevel(window)) gtk_widget_destroy(window);
-}
-
-void OnEngineWindowTitle(WebKitWebView* view, GParamSpec*, gpointer) {
-  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view));
-  const char* title = webkit_web_view_get_title(view);
-  if (gtk_widget_is_toplevel(window) && title) gtk_window_set_title(GTK_WINDOW(window), title);
-}
-
-// The window owns its web view: closing the window closes the view.
-void OnEngineWindowDestroy(GtkWidget*, gpointer data) { static_cast<TWebView*>(data)->CloseView(); }
-void ReleaseEngineWindowView(gpointer data, GClosure*) { static_cast<TWebView*>(data)->Release(); }
-
-}  // namespace
-
 void TNewWindows::Connect(GtkWidget* view) {
   engine::Connect<&TNewWindows::OnCreate>(view, "create", this);
   engine::Connect<&TNewWindows::OnLinkPolicy>(view, "decide-policy", this);
@@ -101,13 +80,28 @@ void OpenEngineWindow(const ComPtr<TEnvironment>& environment, const std::string
     gtk_widget_destroy(window);
     return;
   }
-  GtkWidget* view = webView->Widget();
-  g_signal_connect(view, "close", G_CALLBACK(OnEngineWindowClose), nullptr);
-  g_signal_connect(view, "notify::title", G_CALLBACK(OnEngineWindowTitle), nullptr);
-  g_signal_connect_data(window, "destroy", G_CALLBACK(OnEngineWindowDestroy), webView.detach(),
-                        ReleaseEngineWindowView, static_cast<GConnectFlags>(0));
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), uri.c_str());
+  // The window holds the view from here on (TEngineWindow).
+  webkit_web_view_load_uri(webView->WebKitView(), uri.c_str());
   gtk_widget_show_all(window);
 }
+
+// Windows the host did not take: a plain window of their own, as the runtime
+// opens when nobody handles the request. The window follows its view.
+void TEngineWindow::Connect(GtkWidget* view) {
+  if (View().HostsView()) return;
+  engine::Connect<&TEngineWindow::OnClose>(view, "close", this);
+  engine::Connect<&TEngineWindow::OnTitleChanged>(view, "notify::title", this);
+  ConnectHoldingView<&TEngineWindow::OnWindowDestroy>(View().Parent(), "destroy", this);
+}
+
+void TEngineWindow::OnClose() { gtk_widget_destroy(View().Parent()); }
+
+void TEngineWindow::OnTitleChanged(GParamSpec*) {
+  const char* title = webkit_web_view_get_title(View().WebKitView());
+  if (title && GTK_IS_WINDOW(View().Parent())) gtk_window_set_title(GTK_WINDOW(View().Parent()), title);
+}
+
+// Closing the window closes the view.
+void TEngineWindow::OnWindowDestroy(GtkWidget*) { View().CloseView(); }
 
 }  // namespace engine

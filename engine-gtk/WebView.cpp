@@ -166,9 +166,9 @@ HRESULT TWebView::CreateView(bool hostsView) {
 // taken before the navigation glue would count it as a navigation; a page's permission
 // requests are refused when its document goes (a commit, a dead process) before the
 // navigation glue reports the new document and recovery shows its page.
-std::array<TFeature*, 9> TWebView::Features() {
+std::array<TFeature*, 10> TWebView::Features() {
   return {&FBrowserKeys, &FNewWindows, &FPermissions, &FNavigation, &FRecovery,
-          &FPageChannel, &FDownloads,  &FDialogs,     &FViewEvents};
+          &FPageChannel, &FDownloads,  &FDialogs,     &FViewEvents, &FEngineWindow};
 }
 
 void TWebView::DisconnectSignals() {

@@ -129,6 +129,7 @@ class TWebView final : public ComObject<ICoreWebView2_4> {
   // What the features share.
   bool HostsView() const { return FHostsView; }
   GtkWidget* Widget() const { return FView.get(); }
+  GtkWidget* Parent() const { return FParent.get(); }
   WebKitWebView* WebKitView() const { return WEBKIT_WEB_VIEW(FView.get()); }
   WebKitUserContentManager* Content() const { return FContent.get(); }
   TSettings& Settings() const { return *FSettings.get(); }
@@ -162,7 +163,7 @@ class TWebView final : public ComObject<ICoreWebView2_4> {
  private:
   // The features, in the one order in which they connect their signals, and
   // so see a signal that several of them take.
-  std::array<TFeature*, 9> Features();
+  std::array<TFeature*, 10> Features();
   void DisconnectSignals();
 
   ComPtr<TEnvironment> FEnvironment;
@@ -188,6 +189,7 @@ class TWebView final : public ComObject<ICoreWebView2_4> {
   TDownloads FDownloads{*this};
   TScriptDialogs FDialogs{*this};
   TViewEvents FViewEvents{*this};
+  TEngineWindow FEngineWindow{*this};
 
   std::map<std::string, WebKitUserScript*> FScripts;
   UINT64 FNextScriptId = 0;
