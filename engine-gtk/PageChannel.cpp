@@ -124,9 +124,9 @@ const char* TBytes::Data() const {
 
 std::size_t TBytes::Size() const { return FBytes ? g_bytes_get_size(FBytes) : 0; }
 
-void InstallPageChannel(WebKitUserContentManager* content, GCallback handler, gpointer data) {
-  const std::string detailed = std::string("script-message-with-reply-received::") + kBridgeHandler;
-  g_signal_connect(content, detailed.c_str(), handler, data);
+std::string PageChannelSignal() { return std::string("script-message-with-reply-received::") + kBridgeHandler; }
+
+void InstallPageChannel(WebKitUserContentManager* content) {
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler, kBridgeWorld);
   WebKitUserScript* page = webkit_user_script_new(kPageScript.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -212,8 +212,9 @@ HRESULT ReturnJsonString(const TBytes& json, LPWSTR* out) {
 }
 
 void TPageChannel::Connect(GtkWidget*) {
-  if (View().HostsView())
-    InstallPageChannel(View().Content(), G_CALLBACK(TSignalCall<&TPageChannel::OnScriptMessage>::Invoke), this);
+  if (!View().HostsView()) return;
+  engine::Connect<&TPageChannel::OnScriptMessage>(View().Content(), PageChannelSignal().c_str(), this);
+  InstallPageChannel(View().Content());
 }
 
 gboolean TPageChannel::OnScriptMessage(JSCValue* value, WebKitScriptMessageReply* reply) {

@@ -45,10 +45,12 @@ struct TPageMessage {
   double Dropped = 0;  // messages the document dropped since its last delivery
 };
 
-// Adds the channel's scripts to a content manager and connects `handler` (the signature of
-// "script-message-with-reply-received") with `data`, before registering, so no early message
-// is lost.
-void InstallPageChannel(WebKitUserContentManager* content, GCallback handler, gpointer data);
+// The content manager's signal that carries each delivery; connect to it before
+// InstallPageChannel, so that no early message is lost.
+std::string PageChannelSignal();
+
+// Adds the channel's scripts to a content manager and registers the handler they send to.
+void InstallPageChannel(WebKitUserContentManager* content);
 
 // Reads a delivery; false when it is not one of ours.
 bool ReadPageMessage(JSCValue* value, TPageMessage& message);

@@ -83,7 +83,8 @@ async function settledKiB(pid) {
 // A sanitizer build (its test environment sets ASAN_OPTIONS) keeps freed memory in a quarantine
 // and never hands it back to the system by default, so the resident memory could not fall there.
 // With no quarantine and freed pages released at once, it measures what it does in the ordinary
-// build; every check of the sanitizer stays on.
+// build. Only this program's use-after-free checks get weaker (a freed block may be reused at
+// once); the other suites keep the quarantine, and every other check stays on here too.
 const GIVE_BACK = process.env.ASAN_OPTIONS === undefined ? {} : {
   ASAN_OPTIONS: `${process.env.ASAN_OPTIONS}:quarantine_size_mb=0:thread_local_quarantine_size_kb=0`
     + ':allocator_release_to_os_interval_ms=0',
