@@ -264,7 +264,6 @@ void native::FrameChanged(NativeWindow window) { gtk_widget_queue_resize(AsWidge
 
 void native::Minimize(NativeWindow window) { gtk_window_iconify(GTK_WINDOW(window)); }
 
-
 void native::SetFocus(NativeWindow window) { gtk_widget_grab_focus(AsWidget(window)); }
 
 NativeWindow native::CreateApplicationWindow(const String& title) {
