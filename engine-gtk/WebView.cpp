@@ -65,7 +65,7 @@ void OnScriptEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
       hr = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ? E_ABORT : E_FAIL;
     }
     if (error) g_error_free(error);
-    if (call->Handler) call->Handler->Invoke(hr, ToUtf16(json).c_str());
+    call->Handler->Invoke(hr, ToUtf16(json).c_str());
   } catch (...) {
     g_warning("the completion of ExecuteScript threw; the engine goes on");
   }
@@ -438,10 +438,21 @@ HRESULT TWebView::ExecuteScript(LPCWSTR javaScript, ICoreWebView2ExecuteScriptCo
   WEBVIEW_GUARD;
   if (!javaScript) return E_INVALIDARG;
   ENGINE_TRY
+  std::string source = ToUtf8(javaScript);
+  if (!handler) {
+    // WebKit turns every result it can serialise into a JavaScript value in a script context of
+    // this process, callback or not, and the first such context pages in megabytes of
+    // JavaScriptCore. A function expression as the last statement makes the result one WebKit
+    // cannot serialise, which it drops unconverted. The line break ends a trailing line comment.
+    source += "\n;(function () {});";
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(FView.get()), source.c_str(),
+                                        static_cast<gssize>(source.size()), nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
+    return S_OK;
+  }
   auto call = std::make_unique<TScriptCall>();
   call->View = ComPtr<TWebView>(this);
   call->Handler = ComPtr<ICoreWebView2ExecuteScriptCompletedHandler>(handler);
-  const std::string source = ToUtf8(javaScript);
   webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(FView.get()), source.c_str(),
                                       static_cast<gssize>(source.size()), nullptr, nullptr, FCancellable.get(),
                                       OnScriptEvaluated, call.release());

@@ -288,6 +288,30 @@ TEST_F(EngineTest, ExecuteScriptReturnsJsonOrAFailure) {
   }
 }
 
+// Without a handler the engine adds a last statement of its own to the script; the script must
+// still run as written, its top-level declarations included, whatever its last line is.
+TEST_F(EngineTest, ExecuteScriptWithoutAHandlerRunsTheScriptAsWritten) {
+  FServer.Add("/blank.html", "<p>x</p>");
+  NavigateAndWait(FServer.Url("/blank.html"));
+  struct TCase {
+    const char* Script;
+    const char* Check;
+    const char* Json;
+  } cases[] = {
+      {"window.ran = 'plain'", "window.ran", "\"plain\""},
+      {"window.ran = 'commented' // the last line is a comment", "window.ran", "\"commented\""},
+      {"let kept = 'let'; window.ran = kept;", "kept + ' ' + window.ran", "\"let let\""},
+      {"throw new Error('nobody hears this')", "1 + 1", "2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Script);
+    EXPECT_EQ(FWebView->ExecuteScript(W(c.Script).c_str(), nullptr), S_OK);
+    const auto result = Execute(c.Check);
+    EXPECT_EQ(result.first, S_OK);
+    EXPECT_EQ(result.second, c.Json);
+  }
+}
+
 TEST_F(EngineTest, DocumentCreatedScriptsRunBeforePageScriptsUntilRemoved) {
   FServer.Add("/page.html", "<script>chrome.webview.postMessage('page saw ' + window.__early);</script>");
   std::string id;
