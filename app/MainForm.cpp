@@ -245,8 +245,14 @@ void TMainForm::RenameTimerTimer(platform::TTimer*) {
   const std::optional<String> origin = DocumentOrigin(FLaunchUrl);
   const bool onOrigin = origin && DocumentOrigin(Browser1->LocationURL()) == origin;
   const String names = JsonStringArray(onOrigin ? RouteNames(FLaunchUrl) : std::vector<String>());
-  Browser1->ExecuteScript(platform::FromUtf8(scripts::kRenameScript) + UTF16("(") + names + UTF16(",") +
-                          text::JsonQuoted(origin.value_or(String())) + UTF16(");"));
+  // Straight to the web view without a completion handler: nothing reads the result, and a
+  // handler would have the engine convert it into a JavaScript value in this process, which
+  // costs the window megabytes. Without a web view the script is dropped, as the control would.
+  ICoreWebView2* webView = Browser1->DefaultInterface();
+  if (!webView) return;
+  const String script = platform::FromUtf8(scripts::kRenameScript) + UTF16("(") + names + UTF16(",") +
+                        text::JsonQuoted(origin.value_or(String())) + UTF16(");");
+  webView->ExecuteScript(script.c_str(), nullptr);
 }
 
 }  // namespace app
