@@ -1,7 +1,7 @@
 // Start to first page loaded: our program against a bare WebKitGTK host (bench/BareHost.cpp: a
 // window and a web view, nothing else) on the same local page, runs alternating, on one Xvfb of
 // our own. Prints medians, the median start-up ratio and the ratio of the peak memory of the UI
-// processes, each beside its goal; never fails on speed.
+// processes once each has drawn its first frames, each beside its goal; never fails on speed.
 //
 //   node bench/startup.mjs [--runs N] [--program path] [--host path] [--warmup N]
 //                          [--shared-gst-registry]
@@ -16,6 +16,11 @@ import { parseArgs } from 'node:util';
 
 const repoRoot = resolve(fileURLToPath(new URL('..', import.meta.url)));
 const LOAD_TIMEOUT_MS = 30000;
+// The peak is read once it has not risen for this long after the page's first frames: longer
+// than the program's own work after a load (its rename script runs 1.2 s after a navigation).
+const SETTLE_MS = 2000;
+const SETTLE_LIMIT_MS = 15000;
+const POLL_MS = 50;
 // Long enough for a clean GTK exit, short enough not to stall the series.
 const GRACE_MS = 3000;
 const GOALS = { startup: 1.00, memory: 1.03 };
@@ -80,26 +85,36 @@ async function startXvfb() {
   return { display: `:${number}`, process: xvfb };
 }
 
-// One tiny page whose load event reports back; each run has its own id so that a late beacon
-// from an earlier run cannot be taken for the current one.
+// One tiny page that reports its load event, and then its first frames: a callback of the frame
+// after the next one runs once a frame has been drawn after the load. Each run has its own id so
+// that a late beacon from an earlier run cannot be taken for the current one.
+const BEACONS = ['loaded', 'drawn'];
 async function startPageServer() {
   const waiting = new Map();
   const server = createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
     const run = url.searchParams.get('run') ?? '';
+    const beacon = url.pathname.slice(1);
     res.setHeader('Cache-Control', 'no-store');
     if (url.pathname === '/page') {
       res.setHeader('Content-Type', 'text/html; charset=utf-8');
       res.end(`<!doctype html><html><head><meta charset="utf-8"><title>Startup bench</title></head>
-<body><h1>Startup bench</h1><p>A small page that reports its load event.</p>
-<script>onload = () => fetch('/loaded?run=' + encodeURIComponent(${JSON.stringify(run)}));</script>
+<body><h1>Startup bench</h1><p>A small page that reports its load event and its first frames.</p>
+<script>
+const run = encodeURIComponent(${JSON.stringify(run)});
+onload = () => {
+  fetch('/loaded?run=' + run);
+  requestAnimationFrame(() => requestAnimationFrame(() => fetch('/drawn?run=' + run)));
+};
+</script>
 </body></html>`);
-    } else if (url.pathname === '/loaded') {
+    } else if (BEACONS.includes(beacon)) {
       const at = now();
       res.statusCode = 204;
       res.end();
-      waiting.get(run)?.(at);
-      waiting.delete(run);
+      const key = `${beacon} ${run}`;
+      waiting.get(key)?.(at);
+      waiting.delete(key);
     } else {
       res.statusCode = 404;
       res.end();
@@ -110,8 +125,8 @@ async function startPageServer() {
   return {
     server,
     pageUrl: (run) => `http://127.0.0.1:${port}/page?run=${encodeURIComponent(run)}`,
-    loaded: (run) => new Promise((ok) => waiting.set(run, ok)),
-    forget: (run) => waiting.delete(run),
+    beacon: (name, run) => new Promise((ok) => waiting.set(`${name} ${run}`, ok)),
+    forget: (run) => BEACONS.forEach((name) => waiting.delete(`${name} ${run}`)),
   };
 }
 
@@ -162,6 +177,28 @@ function vmHwmKiB(pid) {
   }
 }
 
+// The peak once it has stopped rising: VmHWM read every POLL_MS until it has kept its value for
+// SETTLE_MS (or SETTLE_LIMIT_MS have passed, then marked unsettled).
+async function settledPeakKiB(pid, exited) {
+  let gone = false;
+  exited.then(() => { gone = true; });
+  const start = now();
+  let peak = vmHwmKiB(pid);
+  let since = start;
+  while (!gone && peak !== null) {
+    if (now() - since >= SETTLE_MS) return { kib: peak, settled: true };
+    if (now() - start >= SETTLE_LIMIT_MS) return { kib: peak, settled: false };
+    await sleep(POLL_MS);
+    const value = vmHwmKiB(pid);
+    if (value === null) break;
+    if (value !== peak) {
+      peak = value;
+      since = now();
+    }
+  }
+  return { kib: peak, settled: false, gone: true };
+}
+
 async function stop(child, exited) {
   const helpers = descendants(child.pid);
   if (child.exitCode === null && child.signalCode === null) {
@@ -195,7 +232,8 @@ async function measure(server, display, subject, id, extraEnv) {
     delete env.WAYLAND_DISPLAY;
     await Promise.all(['data', 'cache', 'config'].map((d) => mkdir(join(home, d))));
 
-    const loaded = server.loaded(id);
+    const loaded = server.beacon('loaded', id);
+    const drawn = server.beacon('drawn', id);
     const started = now();
     const child = spawn(subject.path, [server.pageUrl(id)], { env, cwd: home, stdio: ['ignore', 'pipe', 'pipe'] });
     let output = '';
@@ -212,9 +250,23 @@ async function measure(server, display, subject, id, extraEnv) {
       exited.then((e) => ({ failure: e.error ? `could not start: ${e.error.message}`
         : `exited before the page loaded (${e.code ?? e.signal})` })),
     ]), LOAD_TIMEOUT_MS, () => ({ failure: `no load within ${LOAD_TIMEOUT_MS / 1000} s` }));
+    if (!outcome.failure) {
+      // Peak memory counts from the first frames on, for both programs alike.
+      const frame = await within(Promise.race([drawn.then(() => 'drawn'), exited.then(() => 'exited')]),
+        LOAD_TIMEOUT_MS, () => 'late');
+      if (frame === 'drawn') {
+        const peak = await settledPeakKiB(child.pid, exited);
+        if (peak.gone) outcome.failure = 'exited while its peak memory was read';
+        outcome.kib = peak.kib;
+        outcome.settled = peak.settled;
+      } else {
+        outcome.failure = frame === 'exited' ? 'exited before its first frame'
+          : `no frame within ${LOAD_TIMEOUT_MS / 1000} s of the load`;
+      }
+    }
     server.forget(id);
     if (child.pid !== undefined) {
-      outcome.kib = vmHwmKiB(child.pid);
+      outcome.kib ??= vmHwmKiB(child.pid);
       await stop(child, exited);
     }
     if (outcome.failure) outcome.output = output.trim().split('\n').slice(-5).join('\n');
@@ -260,6 +312,7 @@ async function main() {
   try {
     console.log(`startup to first page loaded: ${subjects[0].name} vs ${subjects[1].name}, ` +
       `${opts.runs} timed runs each alternating (after ${opts.warmup} warm-up pair(s)), on Xvfb ${xvfb.display}`);
+    console.log(`  VmHWM read after the first frames, once unchanged for ${SETTLE_MS / 1000} s`);
     for (const s of subjects) console.log(`  ${s.name.padEnd(20)} ${s.path}`);
     if (sharedDir) console.log('  one GStreamer registry shared by all runs (--shared-gst-registry)');
     // Other work on the machine skews both sides; the paired ratio absorbs some of it, not all.
@@ -270,7 +323,8 @@ async function main() {
         const id = `${s.name}-${i}-${Math.random().toString(36).slice(2)}`;
         const r = await measure(server, xvfb.display, s, id, extraEnv);
         if (i >= 0) s.results.push(r);
-        const line = r.failure ? `FAILED: ${r.failure}` : `${fmtMs(r.ms)}  VmHWM ${fmtMiB(r.kib)}`;
+        const line = r.failure ? `FAILED: ${r.failure}`
+          : `${fmtMs(r.ms)}  VmHWM ${fmtMiB(r.kib)}${r.settled ? '' : ` (still rising after ${SETTLE_LIMIT_MS / 1000} s)`}`;
         console.log(`${label.padEnd(10)} ${s.name.padEnd(20)} ${line}`);
         if (r.failure && r.output) console.log(r.output.replace(/^/gm, '    | '));
       }
@@ -297,7 +351,7 @@ async function main() {
 
   console.log(`load average at end: ${loadavg().map((v) => v.toFixed(2)).join(' ')}`);
   console.log('');
-  console.log(`${''.padEnd(20)} ${'loaded (median)'.padEnd(16)} ${'VmHWM (median)'.padEnd(15)} runs loaded`);
+  console.log(`${''.padEnd(20)} ${'loaded (median)'.padEnd(16)} ${'VmHWM (median)'.padEnd(15)} runs measured`);
   for (const s of summary) {
     console.log(`${s.name.padEnd(20)} ${fmtMs(s.ms).padEnd(16)} ${fmtMiB(s.kib).padEnd(15)} ${s.ok}/${s.results.length}`);
   }
