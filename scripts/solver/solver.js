@@ -97,23 +97,76 @@
   // ---- The current transform of each 2D context ----
   //
   // Reading getTransform back at every drawing would cost more than all the rest of the
-  // recording, while a game changes the transform a few times a frame and draws hundreds of
-  // pieces under it. So the transform read at a drawing is kept for the context, and read again
-  // only once something may have changed it: any of the calls that set or restore it (never
-  // predicted: engines store and round it differently), a reset, setting the canvas's width or
-  // height, or a size that differs from the last reading (a width or height attribute set
-  // directly). A width or height attribute set directly to the value it had resets the context
-  // unseen.
+  // recording, and games set a transform for every piece as often as once a frame. So each
+  // context keeps a description of its transform that a drawing can take as it is: the last call
+  // that set it outright and the relative calls made since, with a save stack of descriptions
+  // beside the context's own. A description is worked out only when the solver needs its matrix,
+  // by making the same calls on a context of our own and reading that one's getTransform; engines
+  // store and round transforms differently, so nothing is computed here. Where the calls cannot
+  // be repeated as they were made (arguments other than numbers, a matrix the transform was read
+  // as, layers), or the context may not have applied them (no pixels to draw on, a reset by a
+  // width or height attribute set directly), the transform is read at the next drawing instead.
+  // A width or height attribute set directly to the value it had resets the context unseen.
   const platformGetTransform = context2d.getTransform;
-  const shadows = new WeakMap(); // context → { canvas, m, known, width, height }
+  const platformCanvas = Object.getOwnPropertyDescriptor(context2d, 'canvas').get;
+  const platformCalls = {};
+  const createElement = Document.prototype.createElement;
+  const getContext = HTMLCanvasElement.prototype.getContext;
+  const shadows = new WeakMap(); // context → { canvas, t, stack, width, height }
   const canvasShadows = new WeakMap(); // canvas → the same, for its 2D context
+  // Past these the description is dropped and the transform read instead: a chain that keeps
+  // growing, saves the engine may refuse, and canvases an engine may give no pixels.
+  const MAX_CALLS = 16;
+  const MAX_SAVES = 1024;
+  const MAX_AREA = 4096 * 4096;
+  let replayContext = null;
+
+  // A transform as the calls that made it: `name` and `args` of the last one, `parent` for the
+  // one before, back to a setTransform; or, with no name, a matrix read from a context.
+  class Transform {
+    constructor(parent, name, args, depth, m) {
+      this.parent = parent;
+      this.name = name;
+      this.args = args;
+      this.depth = depth;
+      this.m = m;
+    }
+  }
+
+  const IDENTITY = [1, 0, 0, 1, 0, 0];
+  const initial = new Transform(null, 'setTransform', IDENTITY, 0, null);
+  const reading = (m) => new Transform(null, null, null, MAX_CALLS, m);
+
+  const numbers = (args) => {
+    for (let i = 0; i < args.length; i += 1) if (typeof args[i] !== 'number') return false;
+    return true;
+  };
+
+  // The matrix getTransform gives under `t`, worked out once.
+  function matrixOf(t) {
+    if (t.m === null) {
+      if (replayContext === null) {
+        replayContext = apply(getContext, apply(createElement, document, ['canvas']), ['2d']);
+      }
+      const calls = [];
+      for (let step = t; step !== null; step = step.parent) calls.push(step);
+      for (let i = calls.length - 1; i >= 0; i -= 1) {
+        apply(platformCalls[calls[i].name], replayContext, calls[i].args);
+      }
+      t.m = matrix(apply(platformGetTransform, replayContext, []));
+    }
+    return t.m;
+  }
 
   function shadowOf(context) {
     let shadow = shadows.get(context);
     if (shadow === undefined) {
-      shadow = { canvas: context.canvas, m: null, known: false, width: 0, height: 0 };
+      // Every call that changes a context comes through here, so a context first seen is as
+      // created or reset.
+      const canvas = apply(platformCanvas, context, []);
+      shadow = { canvas, t: initial, stack: [], width: canvas.width, height: canvas.height };
       shadows.set(context, shadow);
-      canvasShadows.set(shadow.canvas, shadow);
+      canvasShadows.set(canvas, shadow);
     }
     return shadow;
   }
@@ -122,40 +175,90 @@
   // it.
   function transformOf(context, shadow) {
     // A page's own getTransform is the page's word on its transform.
-    if (context.getTransform !== platformGetTransform) return matrix(context.getTransform());
+    if (context.getTransform !== platformGetTransform) return reading(matrix(context.getTransform()));
     const canvas = shadow.canvas;
     const width = canvas.width;
     const height = canvas.height;
-    if (!shadow.known || width !== shadow.width || height !== shadow.height) {
-      shadow.m = matrix(apply(platformGetTransform, context, []));
-      shadow.known = true;
+    if (width !== shadow.width || height !== shadow.height) {
+      // Reset unseen, and maybe changed since: the save stack is no longer known.
       shadow.width = width;
       shadow.height = height;
+      shadow.t = null;
+      shadow.stack = null;
     }
-    return shadow.m;
+    if (shadow.t === null || !(width > 0 && height > 0) || width * height > MAX_AREA) {
+      shadow.t = reading(matrix(apply(platformGetTransform, context, [])));
+    }
+    return shadow.t;
   }
 
-  const currentTransform = (context) => transformOf(context, shadowOf(context));
+  const currentTransform = (context) => matrixOf(transformOf(context, shadowOf(context)));
 
-  function forget(shadow) {
-    if (shadow !== undefined) shadow.known = false;
+  function relative(name) {
+    return (shadow, args) => {
+      const t = shadow.t;
+      shadow.t = t !== null && t.depth < MAX_CALLS && numbers(args)
+        ? new Transform(t, name, args, t.depth + 1, null) : null;
+    };
   }
 
-  // Layers keep a save stack of their own, and ending one restores the transform.
-  const CHANGES = [
-    'setTransform', 'transform', 'translate', 'scale', 'rotate', 'resetTransform', 'restore',
-    'reset', 'beginLayer', 'endLayer',
-  ];
-  for (const name of CHANGES) {
+  function cleared(shadow) {
+    shadow.t = initial;
+    shadow.stack = [];
+  }
+
+  // What each call does to the description, after the platform has made it.
+  const TRACKED = {
+    setTransform(shadow, args) {
+      shadow.t = args.length === 6 && numbers(args) && args.every(Number.isFinite)
+        ? new Transform(null, 'setTransform', args, 0, null) : null;
+    },
+    resetTransform(shadow) {
+      shadow.t = initial;
+    },
+    transform: relative('transform'),
+    translate: relative('translate'),
+    scale: relative('scale'),
+    rotate: relative('rotate'),
+    save(shadow) {
+      const stack = shadow.stack;
+      if (stack === null) return;
+      if (stack.length < MAX_SAVES) stack.push(shadow.t);
+      else shadow.stack = null;
+    },
+    restore(shadow) {
+      const stack = shadow.stack;
+      if (stack === null) shadow.t = null;
+      else if (stack.length > 0) shadow.t = stack.pop();
+    },
+    reset: cleared,
+    // Layers keep a save stack of their own, and ending one restores the transform.
+    beginLayer(shadow) {
+      shadow.t = null;
+      shadow.stack = null;
+    },
+    endLayer(shadow) {
+      shadow.t = null;
+      shadow.stack = null;
+    },
+  };
+  for (const name of Object.keys(TRACKED)) {
     const platform = context2d[name];
     if (typeof platform !== 'function') continue;
-    context2d[name] = new Proxy(platform, {
-      apply(target, context, args) {
-        const result = apply(target, context, args);
-        forget(shadows.get(context));
+    const track = TRACKED[name];
+    platformCalls[name] = platform;
+    // A method rather than a Proxy: WebKit calls a Proxy through a slow path, and a game may make
+    // these calls for every piece it draws. Like the platform's, it is no constructor, and it
+    // takes the platform's name and length.
+    const wrapper = {
+      [name](...args) {
+        const result = apply(platform, this, args);
+        track(shadowOf(this), args);
         return result;
       },
-    });
+    }[name];
+    Object.defineProperty(wrapper, 'length', { value: platform.length });
+    context2d[name] = wrapper;
   }
 
   // Setting a canvas's width or height, even to the same value, resets its context.
@@ -167,7 +270,12 @@
       set: new Proxy(property.set, {
         apply(target, canvas, args) {
           const result = apply(target, canvas, args);
-          forget(canvasShadows.get(canvas));
+          const shadow = canvasShadows.get(canvas);
+          if (shadow !== undefined) {
+            cleared(shadow);
+            shadow.width = canvas.width;
+            shadow.height = canvas.height;
+          }
           return result;
         },
       }),
@@ -205,8 +313,8 @@
 
   // A drawing of a piece on the game canvas. The game draws every piece in every frame, about
   // ten frames a drag, while the solver reads a piece's matrices a few times between drags; so a
-  // drawing keeps what it was made under, and its matrices are worked out when first read. `t`
-  // and `p.m` are never changed in place: a new transform or provenance is a new array.
+  // drawing keeps what it was made under, and its matrices are worked out when first read. A
+  // transform's calls and `p.m` are never changed in place: a new provenance is a new array.
   class PieceDrawing {
     constructor(source, canvas, p, t, dm, dx, dy, seq) {
       this.source = source;
@@ -224,8 +332,8 @@
     // Piece canvas pixels to game canvas pixels.
     get draw() {
       if (this.drawMatrix === null) {
-        this.drawMatrix = this.dm === null
-          ? translated(this.t, this.dx, this.dy) : C.multiply(this.t, this.dm);
+        const t = matrixOf(this.t);
+        this.drawMatrix = this.dm === null ? translated(t, this.dx, this.dy) : C.multiply(t, this.dm);
       }
       return this.drawMatrix;
     }
@@ -274,7 +382,9 @@
       }
       return;
     }
-    const draw = dm === null ? translated(t, args[1], args[2]) : C.multiply(t, dm);
+    // The context is still under `t`, so its own getTransform tells the matrix at once.
+    if (t.m === null) t.m = matrix(apply(platformGetTransform, context, []));
+    const draw = dm === null ? translated(t.m, args[1], args[2]) : C.multiply(t.m, dm);
     provenance.set(canvas, {
       image: p.image, width: p.width, height: p.height, m: C.multiply(draw, p.m),
       canvasWidth: canvas.width, canvasHeight: canvas.height,
