@@ -12,7 +12,8 @@
 // Prints the numbers and whether each goal is met; never fails on speed.
 //
 //   node bench/solver-frame.mjs [--runs N] [--frames N] [--calls N] [--pieces N] [--frames-only]
-//                               [--program build/dev/bin/brisvane] [--launches N] [--chromium-only]
+//                               [--program build/dev/bin/brisvane] [--launches N]
+//                               [--chromium-only | --program-only]
 import { parseArgs } from 'node:util';
 import { loadavg } from 'node:os';
 import { readFile } from 'node:fs/promises';
@@ -39,6 +40,7 @@ const { values } = parseArgs({
     program: { type: 'string', default: join(repoRoot, 'build/dev/bin/brisvane') },
     launches: { type: 'string', default: '3' },
     'chromium-only': { type: 'boolean', default: false },
+    'program-only': { type: 'boolean', default: false },
   },
 });
 const runs = Number(values.runs);
@@ -314,26 +316,29 @@ function printFrames(frame) {
 }
 
 const load = () => loadavg().map((n) => n.toFixed(1)).join(' ');
-const browser = await launchBrowser();
-try {
-  console.log(`load average at start: ${load()}`);
-  console.log(`solver frame cost in Chromium: ${pieces} piece canvases per frame, ${runs} alternating runs of ${frames} frames`);
-  const frame = await frameBench(browser);
-  printFrames(frame);
-  console.log(`  (without: the platform's ${Object.values(frame)[0].replaced.join(', ')} put back)`);
-  console.log(`load average: ${load()}`);
-  if (!values['frames-only']) {
-    const pickup = await pickupBench(browser);
-    const warm = median(pickup.warm);
-    console.log(`pickup() of the bottom-most piece of a ${HEAP}-piece heap (${pickup.blockers} pieces above it,`
-      + ` result ${pickup.point ? `(${pickup.point.x.toFixed(1)}, ${pickup.point.y.toFixed(1)})` : 'none'})`);
-    console.log(`  cold masks     median ${ms(median(pickup.cold))} per call`);
-    console.log(`  warm masks     median ${ms(warm)} per call (goal ≤ ${PICKUP_GOAL_MS} ms: ${warm <= PICKUP_GOAL_MS ? 'met' : 'NOT met'})`);
+if (!values['program-only']) {
+  const browser = await launchBrowser();
+  try {
+    console.log(`load average at start: ${load()}`);
+    console.log(`solver frame cost in Chromium: ${pieces} piece canvases per frame, ${runs} alternating runs of ${frames} frames`);
+    const frame = await frameBench(browser);
+    printFrames(frame);
+    console.log(`  (without: the platform's ${Object.values(frame)[0].replaced.join(', ')} put back)`);
+    console.log(`load average: ${load()}`);
+    if (!values['frames-only']) {
+      const pickup = await pickupBench(browser);
+      const warm = median(pickup.warm);
+      console.log(`pickup() of the bottom-most piece of a ${HEAP}-piece heap (${pickup.blockers} pieces above it,`
+        + ` result ${pickup.point ? `(${pickup.point.x.toFixed(1)}, ${pickup.point.y.toFixed(1)})` : 'none'})`);
+      console.log(`  cold masks     median ${ms(median(pickup.cold))} per call`);
+      console.log(`  warm masks     median ${ms(warm)} per call (goal ≤ ${PICKUP_GOAL_MS} ms: ${warm <= PICKUP_GOAL_MS ? 'met' : 'NOT met'})`);
+    }
+  } finally {
+    await browser.close();
   }
-} finally {
-  await browser.close();
 }
 if (!values['chromium-only']) {
+  if (values['program-only']) console.log(`load average at start: ${load()}`);
   console.log(`solver frame cost in the program (WebKitGTK): ${launches} launches on each side, alternating, `
     + `each the median of ${runs} runs of ${frames} frames`);
   printFrames(await programFrameBench());
