@@ -104,9 +104,10 @@
   // by making the same calls on a context of our own and reading that one's getTransform; engines
   // store and round transforms differently, so nothing is computed here. Where the calls cannot
   // be repeated as they were made (arguments other than numbers, a matrix the transform was read
-  // as, layers), or the context may not have applied them (no pixels to draw on, a reset by a
-  // width or height attribute set directly), the transform is read at the next drawing instead.
-  // A width or height attribute set directly to the value it had resets the context unseen.
+  // as, layers), or the context may not have applied them (no pixels to draw on; after a reset,
+  // where WebKit keeps a context whose transform could not be inverted ignoring relative calls
+  // until a transform is set outright), the transform is read at the next drawing instead. A width
+  // or height attribute set directly to the value it had resets the context unseen.
   const platformGetTransform = context2d.getTransform;
   const platformCanvas = Object.getOwnPropertyDescriptor(context2d, 'canvas').get;
   const platformCalls = {};
@@ -202,8 +203,9 @@
     };
   }
 
+  // A reset empties the save stack; the transform is the identity, but not one to build on.
   function cleared(shadow) {
-    shadow.t = initial;
+    shadow.t = null;
     shadow.stack = [];
   }
 
