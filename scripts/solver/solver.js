@@ -328,7 +328,10 @@
       this.dx = dx;
       this.dy = dy;
       this.drawMatrix = null;
+      this.inverseMatrix = null;
       this.pieceMatrix = null;
+      this.box = null;
+      this.boxMask = null;
     }
 
     // Piece canvas pixels to game canvas pixels.
@@ -338,6 +341,12 @@
         this.drawMatrix = this.dm === null ? translated(t, this.dx, this.dy) : C.multiply(t, this.dm);
       }
       return this.drawMatrix;
+    }
+
+    // Game canvas pixels to piece canvas pixels; throws for a drawing that cannot be inverted.
+    get inverse() {
+      if (this.inverseMatrix === null) this.inverseMatrix = C.inverse(this.draw);
+      return this.inverseMatrix;
     }
 
     // Picture pixels to game canvas pixels.
@@ -432,7 +441,9 @@
       if (readback.width === 0 || readback.height === 0) return null;
       // Through the platform's own operation, so the read-back is never taken for a piece.
       apply(originalDraw, readbackContext, [source, 0, 0]);
-      data = readbackContext.getImageData(0, 0, readback.width, readback.height);
+      const image = readbackContext.getImageData(0, 0, readback.width, readback.height);
+      // Plain fields: a pickup reads them thousands of times, and ImageData's are the engine's.
+      data = { width: image.width, height: image.height, data: image.data };
     } catch {
       throw new Error(t('unreadable'));
     }
@@ -440,8 +451,8 @@
     return data;
   }
 
-  function alpha(r, x, y) {
-    const data = mask(r.source);
+  // The alpha of mask `data` at piece pixel (x, y); 0 outside it or without a mask.
+  function maskAlpha(data, x, y) {
     if (!data) return 0;
     const px = Math.floor(x);
     const py = Math.floor(y);
@@ -451,19 +462,18 @@
     return 0;
   }
 
-  // `b` lets a caller that converts many points in one go read the rectangle once.
-  function toClient(p, b = activeCanvas.getBoundingClientRect()) {
-    return {
-      x: b.left + p.x * b.width / activeCanvas.width,
-      y: b.top + p.y * b.height / activeCanvas.height,
-    };
+  const alpha = (r, x, y) => maskAlpha(mask(r.source), x, y);
+
+  // The rectangle and the canvas size may be passed by a caller that converts many points in one
+  // go, to read them once.
+  function toClient(p, b = activeCanvas.getBoundingClientRect(), width = activeCanvas.width,
+    height = activeCanvas.height) {
+    return { x: b.left + p.x * b.width / width, y: b.top + p.y * b.height / height };
   }
 
-  function fromClient(c, b = activeCanvas.getBoundingClientRect()) {
-    return {
-      x: (c.x - b.left) * activeCanvas.width / b.width,
-      y: (c.y - b.top) * activeCanvas.height / b.height,
-    };
+  function fromClient(c, b = activeCanvas.getBoundingClientRect(), width = activeCanvas.width,
+    height = activeCanvas.height) {
+    return { x: (c.x - b.left) * width / b.width, y: (c.y - b.top) * height / b.height };
   }
 
   function canvasAtPoint(x, y) {
@@ -487,6 +497,8 @@
   // slack for rounding. Outside them alpha() is 0 whatever the mask holds.
   function extent(o) {
     const data = masks.get(o.source);
+    // A drawing never changes, so its bounds under one mask are worked out once.
+    if (data !== undefined && o.boxMask === data) return o.box;
     const w = data ? data.width : o.source.width;
     const h = data ? data.height : o.source.height;
     const d = o.draw;
@@ -498,10 +510,15 @@
     const y1 = d[1] * w + d[5];
     const y2 = d[3] * h + d[5];
     const y3 = d[1] * w + d[3] * h + d[5];
-    return {
+    const box = {
       left: Math.min(x0, x1, x2, x3) - 1, right: Math.max(x0, x1, x2, x3) + 1,
       top: Math.min(y0, y1, y2, y3) - 1, bottom: Math.max(y0, y1, y2, y3) + 1,
     };
+    if (data !== undefined) {
+      o.box = box;
+      o.boxMask = data;
+    }
+    return box;
   }
 
   const within = (box, p) => p.x >= box.left && p.x <= box.right
@@ -509,67 +526,86 @@
   const overlap = (a, b) => a.left <= b.right && b.left <= a.right
     && a.top <= b.bottom && b.top <= a.bottom;
 
-  function pickup(r, list) {
-    const blockers = [];
-    for (const o of list) {
-      if (o.seq > r.seq) blockers.push({ o, inverse: C.inverse(o.draw) });
-    }
-    const w = r.source.width;
-    const h = r.source.height;
-    const sx = Math.max(3, Math.floor(w / 18));
-    const sy = Math.max(3, Math.floor(h / 18));
-    const candidates = [];
-    for (let y = 4; y < h; y += sy) {
-      for (let x = 4; x < w; x += sx) {
-        candidates.push({ x, y, d: (x - w / 2) ** 2 + (y - h / 2) ** 2 });
+  // Where to grab a piece canvas of w × h pixels: a grid 4 pixels in from its edges, the solid
+  // centre first, then outwards to reach slivers of a mostly covered piece (a stable sort). The
+  // same for every piece of that size, so it is made once and never changed.
+  const grids = new Map();
+  function candidatesOf(w, h) {
+    const key = `${w} ${h}`;
+    let candidates = grids.get(key);
+    if (candidates === undefined) {
+      const sx = Math.max(3, Math.floor(w / 18));
+      const sy = Math.max(3, Math.floor(h / 18));
+      candidates = [];
+      for (let y = 4; y < h; y += sy) {
+        for (let x = 4; x < w; x += sx) {
+          candidates.push({ x, y, d: (x - w / 2) ** 2 + (y - h / 2) ** 2 });
+        }
       }
+      candidates.sort((a, b) => a.d - b.d);
+      if (grids.size >= 64) grids.clear();
+      grids.set(key, candidates);
     }
-    if (candidates.length === 0) return null;
-    // Solid centre first, then outwards to reach slivers of a mostly covered piece.
-    candidates.sort((a, b) => a.d - b.d);
+    return candidates;
+  }
 
-    // In a heap of a thousand pieces, only those overlapping this one can cover it; the others
-    // would read 0 at every candidate, so they are left out before any mask is read.
+  // A run tries many pieces between two drags, most of them covered, each over the whole grid:
+  // so what a try reads more than once (matrices, masks, bounds, sizes) is read once.
+  function pickup(r, list) {
+    // Every later drawing is a blocker and must be invertible; in a heap of a thousand pieces,
+    // only those overlapping this one can cover it, so the others are left out before any mask
+    // is read.
     const area = extent(r);
     const near = [];
-    for (const b of blockers) {
-      b.box = extent(b.o);
-      if (overlap(area, b.box)) near.push(b);
+    for (const o of list) {
+      if (o.seq <= r.seq) continue;
+      const inverse = o.inverse;
+      const box = extent(o);
+      if (overlap(area, box)) near.push({ o, inverse, box, mask: undefined });
     }
+    const candidates = candidatesOf(r.source.width, r.source.height);
+    if (candidates.length === 0) return null;
 
     const width = activeCanvas.width;
     const height = activeCanvas.height;
     const rect = activeCanvas.getBoundingClientRect();
     const outside = (p) => p.x < 4 || p.y < 4 || p.x > width - 4 || p.y > height - 4;
-    let own = null;
+    const draw = r.draw;
+    let own;
+    let inverse = null;
     for (const q of candidates) {
-      if (alpha(r, q.x, q.y) < 245) continue;
-      const p = C.point(r.draw, q.x, q.y);
+      if (own === undefined) own = mask(r.source);
+      if (maskAlpha(own, q.x, q.y) < 245) continue;
+      const p = C.point(draw, q.x, q.y);
       if (outside(p)) continue;
       // A mouse event carries whole client pixels, so the game sees the press where the
       // rounded client point falls; near an edge that can be another piece. Test that point.
-      const client = toClient(p, rect);
+      const client = toClient(p, rect, width, height);
       const pressed = { x: Math.round(client.x), y: Math.round(client.y) };
       let at = p;
       if (pressed.x !== client.x || pressed.y !== client.y) {
-        at = fromClient(pressed, rect);
+        at = fromClient(pressed, rect, width, height);
         if (outside(at)) continue;
-        own = own || C.inverse(r.draw);
-        const mine = C.point(own, at.x, at.y);
-        if (alpha(r, mine.x, mine.y) < 245) continue;
+        inverse = inverse || C.inverse(draw);
+        const mine = C.point(inverse, at.x, at.y);
+        if (maskAlpha(own, mine.x, mine.y) < 245) continue;
       }
       // The pieces before the page: both must pass, and the hit test is the dearer one.
-      if (near.some((b) => covers(b, at))) continue;
+      if (covered(near, at)) continue;
       if (!canvasAtPoint(pressed.x, pressed.y)) continue;
       return at;
     }
     return null;
   }
 
-  function covers(blocker, p) {
-    if (!within(blocker.box, p)) return false;
-    const q = C.point(blocker.inverse, p.x, p.y);
-    return alpha(blocker.o, q.x, q.y) > 40;
+  function covered(near, p) {
+    for (const blocker of near) {
+      if (!within(blocker.box, p)) continue;
+      const q = C.point(blocker.inverse, p.x, p.y);
+      if (blocker.mask === undefined) blocker.mask = mask(blocker.o.source);
+      if (maskAlpha(blocker.mask, q.x, q.y) > 40) return true;
+    }
+    return false;
   }
 
   function send(target, type, client, buttons) {
