@@ -8,6 +8,7 @@
 // `program solver/floor: R` for other scripts to read. Never fails on speed.
 //
 //   node bench/solve-program.mjs [--program build/dev/bin/brisvane] [--puzzle size=8x6&seed=3]
+//                                [--program-only]
 import { createServer } from 'node:http';
 import { loadavg } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -28,6 +29,7 @@ const { values } = parseArgs({
   options: {
     program: { type: 'string', default: join(repoRoot, 'build/dev/bin/brisvane') },
     puzzle: { type: 'string', default: 'size=8x6&seed=3' },
+    'program-only': { type: 'boolean', default: false },
   },
 });
 const count = (() => {
@@ -143,29 +145,31 @@ const site = await startFixtureServer();
 const front = await startFront(site);
 try {
   // Chromium, through playwright-core.
-  const browser = await launchBrowser();
-  try {
-    const url = `${site.origin}/puzzle/?${values.puzzle}`;
-    const page = await openPage(browser, url);
-    let solved;
+  if (!values['program-only']) {
+    const browser = await launchBrowser();
     try {
-      await waitForPanel(page, 60000);
-      await page.waitForFunction((n) => window.__solverProbe.pieces().length >= n, count, { timeout: 120000 });
-      await page.evaluate(RECORD);
-      const loadBefore = load();
-      await clickPanel(page, '.start');
-      await page.waitForFunction(() => window.__run.end !== undefined, null, { timeout: RUN_MS, polling: 1000 });
-      solved = await page.evaluate(() => ({ wall: window.__run.end - window.__run.start, drags: window.__drags }));
-      solved.load = `${loadBefore} to ${load()}`;
-      solved.moves = await page.evaluate(() => window.__solverProbe.moves);
-      if (!/^Done!/.test(await statusText(page))) throw new Error(`Chromium: ${await statusText(page)}`);
+      const url = `${site.origin}/puzzle/?${values.puzzle}`;
+      const page = await openPage(browser, url);
+      let solved;
+      try {
+        await waitForPanel(page, 60000);
+        await page.waitForFunction((n) => window.__solverProbe.pieces().length >= n, count, { timeout: 120000 });
+        await page.evaluate(RECORD);
+        const loadBefore = load();
+        await clickPanel(page, '.start');
+        await page.waitForFunction(() => window.__run.end !== undefined, null, { timeout: RUN_MS, polling: 1000 });
+        solved = await page.evaluate(() => ({ wall: window.__run.end - window.__run.start, drags: window.__drags }));
+        solved.load = `${loadBefore} to ${load()}`;
+        solved.moves = await page.evaluate(() => window.__solverProbe.moves);
+        if (!/^Done!/.test(await statusText(page))) throw new Error(`Chromium: ${await statusText(page)}`);
+      } finally {
+        await page.close();
+      }
+      const floor = await chromiumFloor(browser, url, solved.drags);
+      report('Chromium (playwright)', solved.moves, solved, floor);
     } finally {
-      await page.close();
+      await browser.close();
     }
-    const floor = await chromiumFloor(browser, url, solved.drags);
-    report('Chromium (playwright)', solved.moves, solved, floor);
-  } finally {
-    await browser.close();
   }
 
   // The program: the solver's run on the site's host name, then the floor on a route page.
