@@ -5,8 +5,9 @@
 //     (as the local puzzle site draws), a save, translate and restore around every piece, and a
 //     setTransform for every piece. In Chromium both sides are sampled alternately in one page;
 //     in the program (our WebKitGTK engine on Xvfb), where nothing reaches into the page, the page
-//     measures itself in launches that alternate: on the site's host name, where the program
-//     injects the guest bundle, and on a route page, where it injects nothing;
+//     measures itself, first the same way on a route page that runs the guest bundle itself, then
+//     in launches that alternate: on the site's host name, where the program injects the guest
+//     bundle, and on a route page, where it injects nothing;
 //  2. pickup() of the bottom-most piece of a 1,000-piece heap on the local puzzle site, per call,
 //     with its masks warm and cold (goal for warm: 2 ms at most), in Chromium.
 // Prints the numbers and whether each goal is met; never fails on speed.
@@ -127,9 +128,48 @@ const FRAME_PAGE = `<!doctype html><meta charset="utf-8"><script src="/kit.js"><
     }
     return (performance.now() - start) / frames;
   };
-  // In the program, which nothing drives from outside, the page measures itself when asked
-  // (?measure=with or ?measure=without) and posts the median time per frame of each kind. The
-  // side with the solver waits for the load that has it: the first load only learns the account.
+  // Both sides in this page, back to back, so that the load of the machine hits them alike:
+  // "plain" puts back every canvas member that the solver replaced (saved in window.__platform
+  // before the solver installed) for the sample; nothing else of the solver runs during a frame.
+  // Which side goes first alternates from run to run.
+  window.alternate = (kind, runs, frames, flush) => {
+    const sides = { plain: [], solved: [] };
+    for (const [proto, platform] of window.__platform) {
+      const solved = Object.getOwnPropertyDescriptors(proto);
+      for (const [name, descriptor] of Object.entries(platform)) {
+        const now = solved[name];
+        if (now.value !== descriptor.value || now.set !== descriptor.set) {
+          sides.plain.push([proto, name, descriptor]);
+          sides.solved.push([proto, name, now]);
+        }
+      }
+    }
+    const sample = (side) => {
+      for (const [proto, name, descriptor] of sides[side]) Object.defineProperty(proto, name, descriptor);
+      try {
+        return window.sample(kind, frames, flush);
+      } finally {
+        for (const [proto, name, descriptor] of sides.solved) Object.defineProperty(proto, name, descriptor);
+      }
+    };
+    sample('plain');
+    sample('solved');
+    const times = { plain: [], solved: [], ratios: [], replaced: sides.plain.map(([, name]) => name) };
+    for (let run = 0; run < runs; run += 1) {
+      const first = run % 2 ? 'solved' : 'plain';
+      const a = sample(first);
+      const b = sample(first === 'solved' ? 'plain' : 'solved');
+      const [plain, solved] = first === 'solved' ? [b, a] : [a, b];
+      times.plain.push(plain);
+      times.solved.push(solved);
+      times.ratios.push(solved / plain);
+    }
+    return times;
+  };
+  // In the program, which nothing drives from outside, the page measures itself when asked and
+  // posts the median time per frame of each kind: ?measure=with or ?measure=without, one side a
+  // launch, or ?measure=alternate, both sides in this page. The side with the solver waits for the
+  // load that has it: the first load only learns the account.
   const asked = new URLSearchParams(location.search);
   if (asked.has('measure')) addEventListener('load', async () => {
     if (asked.get('measure') === 'with' && !window.__jigidiSolverInstalled) return;
@@ -137,6 +177,19 @@ const FRAME_PAGE = `<!doctype html><meta charset="utf-8"><script src="/kit.js"><
     const [runs, frames] = [Number(asked.get('runs')), Number(asked.get('frames'))];
     const median = (list) => list.sort((a, b) => a - b)[list.length >> 1];
     const result = {};
+    if (asked.get('measure') === 'alternate') {
+      for (const kind of ${JSON.stringify(KINDS)}) {
+        for (const flush of [true, false]) {
+          const times = window.alternate(kind, runs, frames, flush);
+          result[kind + ', ' + (flush ? 'rasterised' : 'drawing calls')] = {
+            plain: median(times.plain), solved: median(times.solved), ratio: median(times.ratios),
+          };
+        }
+      }
+      fetch('/report', { method: 'POST', body: JSON.stringify({
+        solver: window.__jigidiSolverInstalled === true, result }) });
+      return;
+    }
     for (const kind of ${JSON.stringify(KINDS)}) {
       for (const flush of [true, false]) {
         window.sample(kind, frames, flush);
@@ -155,9 +208,7 @@ const FRAME_PAGE = `<!doctype html><meta charset="utf-8"><script src="/kit.js"><
 const SAVE_PLATFORM = `window.__platform = [CanvasRenderingContext2D.prototype, HTMLCanvasElement.prototype]
   .map((proto) => [proto, Object.getOwnPropertyDescriptors(proto)]);`;
 
-// Both sides run in one page, back to back, so that the load of the machine hits them alike:
-// "without" puts back every canvas member that the solver replaced for the sample (nothing else
-// of the solver runs during a frame).
+// Both sides run in one page (window.alternate).
 async function frameBench(browser) {
   const server = await serve(pagesRoot, { '/bench.html': { body: FRAME_PAGE } });
   const page = await browser.newPage();
@@ -171,41 +222,8 @@ async function frameBench(browser) {
     const results = {};
     for (const kind of KINDS) {
       for (const flush of [true, false]) {
-        results[`${kind}, ${flush ? 'rasterised' : 'drawing calls'}`] = await page.evaluate(([kind, runs, frames, flush]) => {
-          const sides = { plain: [], solved: [] };
-          for (const [proto, platform] of window.__platform) {
-            const solved = Object.getOwnPropertyDescriptors(proto);
-            for (const [name, descriptor] of Object.entries(platform)) {
-              const now = solved[name];
-              if (now.value !== descriptor.value || now.set !== descriptor.set) {
-                sides.plain.push([proto, name, descriptor]);
-                sides.solved.push([proto, name, now]);
-              }
-            }
-          }
-          const sample = (side) => {
-            for (const [proto, name, descriptor] of sides[side]) Object.defineProperty(proto, name, descriptor);
-            try {
-              return window.sample(kind, frames, flush);
-            } finally {
-              for (const [proto, name, descriptor] of sides.solved) Object.defineProperty(proto, name, descriptor);
-            }
-          };
-          sample('plain');
-          sample('solved');
-          const times = { plain: [], solved: [], ratios: [], replaced: sides.plain.map(([, name]) => name) };
-          for (let run = 0; run < runs; run += 1) {
-            // Which side goes first alternates from run to run.
-            const first = run % 2 ? 'solved' : 'plain';
-            const a = sample(first);
-            const b = sample(first === 'solved' ? 'plain' : 'solved');
-            const [plain, solved] = first === 'solved' ? [b, a] : [a, b];
-            times.plain.push(plain);
-            times.solved.push(solved);
-            times.ratios.push(solved / plain);
-          }
-          return times;
-        }, [kind, runs, frames, flush]);
+        results[`${kind}, ${flush ? 'rasterised' : 'drawing calls'}`] = await page.evaluate(
+          ([kind, runs, frames, flush]) => window.alternate(kind, runs, frames, flush), [kind, runs, frames, flush]);
       }
     }
     return results;
@@ -263,47 +281,73 @@ async function pickupBench(browser) {
   }
 }
 
-// The program's side: launches alternate between the page with the solver (on the site's host
-// name) and without it (a route page), each page measuring itself; the ratio per pair of launches.
+// The program's side, two ways. In one page: on a route page, where the program injects nothing,
+// the page saves the platform's members and runs the guest bundle itself, then alternates the two
+// sides as in Chromium; the median ratio of each launch. A launch a side: launches alternate
+// between the page with the solver as the program injects it (on the site's host name) and
+// without it (a route page); the ratio per pair of launches, which also holds what differs from
+// launch to launch.
 async function programFrameBench() {
   // Kit and page in one document, served with a place for the page's report.
   const kit = await readFile(join(pagesRoot, 'kit.js'), 'utf8');
+  const bundle = await guestBundle({ probe: false });
+  const page = (before) => FRAME_PAGE.replace('<script src="/kit.js"></script>', () => `${before}<script>${kit}</script>`);
   const server = await startPageServer({
-    '/bench.html': FRAME_PAGE.replace('<script src="/kit.js"></script>', () => `<script>${kit}</script>`),
+    '/bench.html': page(''),
+    '/alternate.html': page(`<script>${SAVE_PLATFORM}</script><script>${bundle}</script>`),
   });
   const { reports } = server;
   const desktop = await startDesktop();
   const sides = { with: [], without: [] };
+  const alternated = [];
+  const measure = async (url, what) => {
+    reports.length = 0;
+    const program = await launch(desktop, [url], { program: resolve(values.program) });
+    try {
+      const report = await waitFor(what, () => reports[0], 600000, 200);
+      const window = (await windowsTitled(desktop, '.*', program.child.pid)).find((w) => w.outer.width >= 1000);
+      if (window) await requestClose(desktop, window.id);
+      await waitFor('the program to end', () => program.child.exitCode !== null || program.child.signalCode !== null,
+        10000).catch(() => {});
+      return report;
+    } finally {
+      await program.cleanup();
+    }
+  };
   try {
+    for (let i = 0; i < launches; i += 1) {
+      const query = new URLSearchParams({ measure: 'alternate', pieces, runs, frames });
+      const report = await measure(`${server.origin}/alternate.html?${query}`, 'the frames in one page');
+      if (!report.solver) throw new Error('the page in one page had no solver');
+      alternated.push(report.result);
+    }
     for (let i = 0; i < launches; i += 1) {
       for (const side of i % 2 ? ['without', 'with'] : ['with', 'without']) {
         const host = side === 'with' ? 'localhost' : '127.0.0.1';
         const query = new URLSearchParams({ measure: side, pieces, runs, frames });
-        reports.length = 0;
-        const program = await launch(desktop, [`${server.origin.replace('127.0.0.1', host)}/bench.html?${query}`],
-          { program: resolve(values.program) });
-        try {
-          const report = await waitFor(`the frames ${side} the solver`, () => reports[0], 600000, 200);
-          if (report.solver !== (side === 'with')) throw new Error(`the page ${side} the solver had it: ${report.solver}`);
-          sides[side].push(report.result);
-          const window = (await windowsTitled(desktop, '.*', program.child.pid)).find((w) => w.outer.width >= 1000);
-          if (window) await requestClose(desktop, window.id);
-          await waitFor('the program to end', () => program.child.exitCode !== null || program.child.signalCode !== null,
-            10000).catch(() => {});
-        } finally {
-          await program.cleanup();
-        }
+        const report = await measure(`${server.origin.replace('127.0.0.1', host)}/bench.html?${query}`,
+          `the frames ${side} the solver`);
+        if (report.solver !== (side === 'with')) throw new Error(`the page ${side} the solver had it: ${report.solver}`);
+        sides[side].push(report.result);
       }
     }
   } finally {
     await desktop.stop();
     await server.close();
   }
-  return Object.fromEntries(Object.keys(sides.with[0]).map((name) => [name, {
-    plain: sides.without.map((r) => r[name]),
-    solved: sides.with.map((r) => r[name]),
-    ratios: sides.with.map((r, i) => r[name] / sides.without[i][name]),
-  }]));
+  const names = Object.keys(sides.with[0]);
+  return {
+    alternated: Object.fromEntries(names.map((name) => [name, {
+      plain: alternated.map((r) => r[name].plain),
+      solved: alternated.map((r) => r[name].solved),
+      ratios: alternated.map((r) => r[name].ratio),
+    }])),
+    launched: Object.fromEntries(names.map((name) => [name, {
+      plain: sides.without.map((r) => r[name]),
+      solved: sides.with.map((r) => r[name]),
+      ratios: sides.with.map((r, i) => r[name] / sides.without[i][name]),
+    }])),
+  };
 }
 
 function printFrames(frame) {
@@ -339,8 +383,12 @@ if (!values['program-only']) {
 }
 if (!values['chromium-only']) {
   if (values['program-only']) console.log(`load average at start: ${load()}`);
-  console.log(`solver frame cost in the program (WebKitGTK): ${launches} launches on each side, alternating, `
-    + `each the median of ${runs} runs of ${frames} frames`);
-  printFrames(await programFrameBench());
+  const program = await programFrameBench();
+  console.log(`solver frame cost in the program (WebKitGTK), both sides in one page: ${launches} launches, `
+    + `each the median ratio of ${runs} alternating runs of ${frames} frames`);
+  printFrames(program.alternated);
+  console.log(`solver frame cost in the program (WebKitGTK), a launch a side: ${launches} launches on each side, `
+    + `alternating, each the median of ${runs} runs of ${frames} frames`);
+  printFrames(program.launched);
   console.log(`load average at end: ${load()}`);
 }
