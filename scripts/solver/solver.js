@@ -184,8 +184,7 @@
       // Reset unseen, and maybe changed since: the save stack is no longer known.
       shadow.width = width;
       shadow.height = height;
-      shadow.t = null;
-      shadow.stack = null;
+      untracked(shadow);
     }
     if (shadow.t === null || !(width > 0 && height > 0) || width * height > MAX_AREA) {
       shadow.t = reading(matrix(apply(platformGetTransform, context, [])));
@@ -209,10 +208,15 @@
     shadow.stack = [];
   }
 
+  function untracked(shadow) {
+    shadow.t = null;
+    shadow.stack = null;
+  }
+
   // What each call does to the description, after the platform has made it.
   const TRACKED = {
     setTransform(shadow, args) {
-      shadow.t = args.length === 6 && numbers(args) && args.every(Number.isFinite)
+      shadow.t = args.length === 6 && args.every(Number.isFinite)
         ? new Transform(null, 'setTransform', args, 0, null) : null;
     },
     resetTransform(shadow) {
@@ -235,14 +239,8 @@
     },
     reset: cleared,
     // Layers keep a save stack of their own, and ending one restores the transform.
-    beginLayer(shadow) {
-      shadow.t = null;
-      shadow.stack = null;
-    },
-    endLayer(shadow) {
-      shadow.t = null;
-      shadow.stack = null;
-    },
+    beginLayer: untracked,
+    endLayer: untracked,
   };
   for (const name of Object.keys(TRACKED)) {
     const platform = context2d[name];
